@@ -19,7 +19,8 @@ namespace {
 using engine::Url;
 
 void Check(bool ok) {
-    if (!ok) std::abort();
+    if (!ok)
+        std::abort();
 }
 
 bool Same(const Url& a, const Url& b) {
@@ -30,7 +31,8 @@ bool Same(const Url& a, const Url& b) {
 void CheckParsed(const Url& u) {
     Check(u.scheme == "http" || u.scheme == "ftp" || u.scheme == "mms" || u.scheme == "mmst" || u.scheme == "rtsp");
     Check(!u.host.empty() && !u.hostPort.empty());
-    for (unsigned char c : u.hostPort) Check(c > 0x20 && c != 0x7F);
+    for (unsigned char c : u.hostPort)
+        Check(c > 0x20 && c != 0x7F);
     Check(u.port >= 1 && u.port <= 65535);
     Check(!u.path.empty() && u.path[0] == '/');
     Url again;
@@ -38,21 +40,27 @@ void CheckParsed(const Url& u) {
     Check(Same(u, again));
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 size_t CountLines(const std::string& head) {
     size_t n = 0;
-    for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) ++n;
+    for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2))
+        ++n;
     return n;
 }
 
 // The head has exactly the lines of a head built for a plain address with the same
 // options, each line a single line, and it ends with the empty line.
-void CheckRequest(const Url& url, const std::optional<std::string>& referer, std::optional<int32_t> rangeFrom,
+void CheckRequest(const Url& url,
+                  const std::optional<std::string>& referer,
+                  std::optional<int32_t> rangeFrom,
                   bool viaProxy) {
     engine::RequestInput in{url, referer, rangeFrom, viaProxy};
     std::string head;
-    if (!engine::BuildRequest(in, &head)) return;
+    if (!engine::BuildRequest(in, &head))
+        return;
     Url plain;
     Check(engine::ParseUrl("http://h/p", &plain));
     std::string plainHead;
@@ -69,8 +77,10 @@ void CheckRequest(const Url& url, const std::optional<std::string>& referer, std
     std::string first = head.substr(0, head.find("\r\n"));
     Check(first.compare(0, 4, "GET ") == 0);
     std::string target = first.substr(4, first.size() - 4 - 9);  // up to " HTTP/1.1"
-    for (unsigned char c : target) Check(c > 0x20 && c != 0x7F);
-    if (!viaProxy) Check(target.size() <= engine::kMaxRequestPath);
+    for (unsigned char c : target)
+        Check(c > 0x20 && c != 0x7F);
+    if (!viaProxy)
+        Check(target.size() <= engine::kMaxRequestPath);
 }
 
 }  // namespace
@@ -87,20 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string escaped = engine::EscapePath(address);
     Check(escaped.size() <= 3 * address.size());
-    for (unsigned char c : escaped) Check(c > 0x20 && c != 0x7F);
+    for (unsigned char c : escaped)
+        Check(c > 0x20 && c != 0x7F);
     std::string value = engine::EscapeHeaderValue(referer);
-    for (unsigned char c : value) Check(c >= 0x20 && c != 0x7F);
+    for (unsigned char c : value)
+        Check(c >= 0x20 && c != 0x7F);
     std::string dflt = engine::DefaultReferer(address);
     Check(address.compare(0, dflt.size(), dflt) == 0);
 
     Url url;
-    if (!engine::ParseUrl(address, &url)) return 0;
+    if (!engine::ParseUrl(address, &url))
+        return 0;
     CheckParsed(url);
     CheckRequest(url, withReferer ? std::optional<std::string>(referer) : std::nullopt,
                  withRange ? std::optional<int32_t>(rangeFrom) : std::nullopt, viaProxy);
 
     Url moved;
-    if (!engine::ResolveLocation(url, location, &moved)) return 0;
+    if (!engine::ResolveLocation(url, location, &moved))
+        return 0;
     CheckParsed(moved);
     CheckRequest(moved, std::nullopt, std::nullopt, false);
     return 0;
