@@ -63,8 +63,9 @@ TEST_F(DownloadTest, CompleteFilesMatchAndRequestsAreExact) {
             EXPECT_EQ(r.raw, ExpectedRequest(name, server_.HostPort(), referer, from));
         }
         EXPECT_EQ(unranged, 1);
-        if (size < 20480)
+        if (size < 20480) {
             EXPECT_EQ(requests.size(), 1u);
+        }
 
         // Events: 5 first, 3 once with the length before any data, 4 last with the length.
         auto events = log_.Events();
