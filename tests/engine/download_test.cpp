@@ -40,8 +40,9 @@ TEST_F(DownloadTest, CompleteFilesMatchAndRequestsAreExact) {
         server_.ClearRequests();
         log_.Reset();
         Download d;
-        RunTask(d, ToolParam(server_.BaseUrl() + name, Path("t" + std::to_string(size) + ".mp3")));
-        EXPECT_TRUE(SameBytes(ReadFile(dir_ / ("t" + std::to_string(size) + ".mp3")), *content));
+        const std::string target = "t" + std::to_string(size).append(".mp3");
+        RunTask(d, ToolParam(server_.BaseUrl() + name, Path(target)));
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / target), *content));
 
         // One request without Range; every block request asks from a byte inside the file
         // (a block's start, or the middle of what is left of a block split for an idle
