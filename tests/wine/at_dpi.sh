@@ -13,7 +13,7 @@ keys=('HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profi
 previous=()
 for key in "${keys[@]}"; do
     # "    LogPixels    REG_DWORD    0x90", or nothing when the value is not set.
-    value=$(wine reg query "$key" /v LogPixels 2>/dev/null | tr -d '\r' | awk '$1 == "LogPixels" { print $3 }')
+    value=$(wine reg query "$key" /v LogPixels 2>/dev/null | tr -d '\r' | awk '$1 == "LogPixels" { print $3 }' || true)
     previous+=("${value:-none}")
 done
 
