@@ -194,6 +194,8 @@ class Driver {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Screen coordinates as the program's own (it is DPI aware), not scaled down to 96 DPI.
+    ::SetProcessDPIAware();
     std::vector<std::wstring> args(argv + 1, argv + argc);
     return Driver(std::move(args)).Run();
 }
