@@ -2,6 +2,8 @@
 # The release as a Windows user meets it, under Wine in a fresh prefix of its own:
 #   tests/packaging/release_test.sh DIST_DIR [WINDOWS_BUILD_DIR]
 # DIST_DIR holds what ./run dist built; WINDOWS_BUILD_DIR (default build/windows) the driver.
+# With QZLN_SIGNED_DIST (a signed build) and QZLN_SIGN_CA (its certificate), that installer
+# is installed too, and the signatures of program, uninstaller and installer are verified.
 # The installer's pages are clicked through once with screenshots to out/installer-*.png;
 # then the silent install, installing again, a running program during install and uninstall,
 # the uninstall with and without a file of the user's, and the zip unpacked into a path with
@@ -190,6 +192,20 @@ check "the guide in the zip has a byte-order mark and CRLF line ends" \
     "$unpacked/qzln-$version/使用说明.txt"
 check "the program starts from the unpacked zip and Esc ends it with 0" \
     starts_and_esc_ends "$unpacked/qzln-$version/qzln.exe"
+
+# 7. A signed build: it installs, and its three programs carry a signature that verifies.
+if [ -n "${QZLN_SIGNED_DIST:-}" ]; then
+    signed_setup=$(ls "$QZLN_SIGNED_DIST"/qzln-*-setup.exe)
+    signed_dir=$(unix 'C:\users\Public\signed')
+    cp "$signed_setup" "$(unix 'C:\users\Public')/signed-setup.exe"
+    wine cmd /c 'C:\users\Public\signed-setup.exe /S /D=C:\users\Public\signed' >/dev/null 2>&1 && rc=0 || rc=$?
+    check "the signed installer installs (exit code $rc)" [ $rc = 0 ]
+    verified() { osslsigncode verify -CAfile "$QZLN_SIGN_CA" -in "$1" 2>&1 | grep -q '^Signature verification: ok'; }
+    check "the installer's signature verifies" verified "$signed_setup"
+    check "the installed program's signature verifies" verified "$signed_dir/qzln.exe"
+    check "the uninstaller's signature verifies" verified "$signed_dir/uninstall.exe"
+    check "the unsigned build's installer has no signature" bash -c '! osslsigncode verify -in "$1" >/dev/null 2>&1' _ "$setup"
+fi
 
 echo "release test: $failures failed"
 [ $failures = 0 ]
