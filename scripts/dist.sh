@@ -81,8 +81,8 @@ nsis_args=(-V2 -INPUTCHARSET UTF8
 if [ -n "$signing" ]; then nsis_args+=("-DSIGN=$root/packaging/sign.sh"); fi
 makensis "${nsis_args[@]}" packaging/qzln.nsi
 
-if [ -x packaging/deb/build-deb.sh ]; then
-    packaging/deb/build-deb.sh "$version" "$out"
+if [ -f packaging/deb/build-deb.sh ]; then
+    bash packaging/deb/build-deb.sh "$version" "$out"
 fi
 
 (cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |

@@ -149,6 +149,27 @@ check "then installs once it is closed (exit code $rc)" [ $rc = 0 ]
 check "one entry in the list of programs after installing again" [ "$(uninstall_entries)" = 1 ]
 check "the program still starts after installing again" starts_and_esc_ends "$inst/qzln.exe"
 
+# 3b. The same with the pages: a box asks to close the program; Retry then goes on.
+wine "$inst/qzln.exe" >/dev/null 2>&1 &
+app_pid=$!
+driver wait-window 30000 >/dev/null
+wine "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+if wait_until 30 xdotool search --name "安装\$" >/dev/null; then
+    sleep 2
+    xdotool key Return && sleep 1 && xdotool key Return && sleep 1 && xdotool key Return
+    page 5-program-running
+    driver esc 20000 >/dev/null
+    wait $app_pid || true
+    check "the box waits: the installer still runs" kill -0 $setup_pid
+    xdotool key Return
+    sleep 3
+    xdotool key space Return
+fi
+wait $setup_pid && rc=0 || rc=$?
+check "after Retry the installer ends with exit code 0 (got $rc)" [ $rc = 0 ]
+check "one entry in the list of programs after installing with the pages" [ "$(uninstall_entries)" = 1 ]
+
 # 4. Silent uninstall: everything the installer made goes, files elsewhere stay.
 music=$(unix "$(winenv USERPROFILE)")/Music
 mkdir -p "$music"
