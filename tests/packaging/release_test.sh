@@ -192,6 +192,12 @@ printf 'notes' >"$ucustom/my notes.txt"
 wine "$ucustom/qzln.exe" >/dev/null 2>&1 &
 app_pid=$!
 driver wait-window 30000 >/dev/null
+# A silent uninstall gives up after a while when the program stays open, and changes nothing.
+# (_?= runs the uninstaller in place, so its exit code is the one seen here.)
+wine cmd /c "$custom\uninstall.exe /S _?=$custom" >/dev/null 2>&1 && rc=0 || rc=$?
+check "a silent uninstall gives up while the program stays open (exit code $rc)" [ $rc != 0 ]
+untouched() { [ -f "$ucustom/qzln.exe" ] && [ -f "$ucustom/uninstall.exe" ] && [ "$(uninstall_entries)" = 1 ]; }
+check "and leaves the program, the uninstaller and the entry" untouched
 wine "$ucustom/uninstall.exe" /S >/dev/null 2>&1 || true
 sleep 4
 check "the uninstaller waits while the program runs" [ -f "$ucustom/qzln.exe" ]
