@@ -73,7 +73,8 @@ run_uninstaller() {  # UNIX_PATH_OF_UNINSTALLER [ARGS]...
     wine "$@" >/dev/null 2>&1 || true
     wait_until 60 uninstall_done
 }
-uninstall_done() { [ "$(uninstall_entries)" = 0 ] && ! pgrep -f 'Au_.exe|Un_A.exe' >/dev/null; }
+uninstaller_runs() { cat /proc/[0-9]*/cmdline 2>/dev/null | tr '\0' '\n' | grep -qE 'Au_\.exe|Un_[A-Z]\.exe'; }
+uninstall_done() { [ "$(uninstall_entries)" = 0 ] && ! uninstaller_runs; }
 shot() { import -window "$(xdotool getactivewindow)" "$1" && echo "screenshot: ${1#"$root"/}"; }
 
 localappdata=$(unix "$(winenv LOCALAPPDATA)")
@@ -193,9 +194,14 @@ wine "$ucustom/qzln.exe" >/dev/null 2>&1 &
 app_pid=$!
 driver wait-window 30000 >/dev/null
 # A silent uninstall gives up after a while when the program stays open, and changes nothing.
-# (_?= runs the uninstaller in place, so its exit code is the one seen here.)
-wine cmd /c "$custom\uninstall.exe /S _?=$custom" >/dev/null 2>&1 && rc=0 || rc=$?
-check "a silent uninstall gives up while the program stays open (exit code $rc)" [ $rc != 0 ]
+# (_?= names the install folder and runs the uninstaller without a copy of itself, so its exit
+# code is the one seen here; like /D= it comes last and unquoted, hence the copy without spaces.)
+cp "$ucustom/uninstall.exe" "$(unix 'C:\users\Public')/uninstall-copy.exe"
+started=$(date +%s)
+wine cmd /c "C:\users\Public\uninstall-copy.exe /S _?=$custom" >/dev/null 2>&1 && rc=0 || rc=$?
+waited=$(($(date +%s) - started))
+check "a silent uninstall gives up after a while when the program stays open (exit code $rc after $waited s)" \
+    [ $rc = 3 -a $waited -ge 15 ]
 untouched() { [ -f "$ucustom/qzln.exe" ] && [ -f "$ucustom/uninstall.exe" ] && [ "$(uninstall_entries)" = 1 ]; }
 check "and leaves the program, the uninstaller and the entry" untouched
 wine "$ucustom/uninstall.exe" /S >/dev/null 2>&1 || true
