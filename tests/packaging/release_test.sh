@@ -113,7 +113,10 @@ check "the uninstaller removes the desktop shortcut" [ ! -e "$desktop_link" ]
 # 2. Silent install.
 wine "$setup" /S >/dev/null 2>&1 && rc=0 || rc=$?
 check "silent install ends with 0 (got $rc)" [ $rc = 0 ]
-for f in qzln.exe 使用说明.txt uninstall.exe; do check "installed $f" [ -f "$inst/$f" ]; done
+# Whatever the zip carries, the installer installs too, and its uninstaller beside it.
+shipped=$(LC_ALL=C.UTF-8 unzip -Z1 "$zip" | sed -n "s|^qzln-$version/\(..*\)|\1|p")
+check "the zip carries qzln.exe and 使用说明.txt" bash -c 'grep -qx qzln.exe <<<"$1" && grep -qx 使用说明.txt <<<"$1"' _ "$shipped"
+for f in $shipped uninstall.exe; do check "installed $f" [ -f "$inst/$f" ]; done
 check "the Start-menu shortcut" [ -f "$menu_link" ]
 check "no desktop shortcut unless chosen" [ ! -e "$desktop_link" ]
 winst=$(winepath -w "$inst" 2>/dev/null)
