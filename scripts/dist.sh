@@ -59,8 +59,8 @@ for t in "${targets[@]}"; do
     cp "$build/bin/$t.exe" "$stage/$t.exe"
     if [ -n "$signing" ]; then packaging/sign.sh "$stage/$t.exe"; fi
 done
-# The guide for Notepad: a byte-order mark and CRLF line ends.
-{ printf '\xEF\xBB\xBF'; sed 's/$/\r/' packaging/使用说明.txt; } >"$stage/使用说明.txt"
+# The guide for Notepad: a byte-order mark and CRLF line ends (whatever a checkout made of them).
+{ printf '\xEF\xBB\xBF'; sed '1s/^\xEF\xBB\xBF//; s/\r$//; s/$/\r/' packaging/使用说明.txt; } >"$stage/使用说明.txt"
 find "$build/stage" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
 find "$build/stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
