@@ -226,6 +226,8 @@ check "the zip unpacks its one top folder" [ "$(ls "$unpacked")" = "qzln-$versio
 check "the guide in the zip has a byte-order mark and CRLF line ends" \
     bash -c '[ "$(head -c3 "$1" | od -An -tx1 | tr -d " ")" = efbbbf ] && ! grep -q $'"'"'[^\r]$'"'"' "$1"' _ \
     "$unpacked/qzln-$version/使用说明.txt"
+check "the program's version resource names the product and version $version" \
+    "$root/tests/packaging/check_version_resource.py" "$unpacked/qzln-$version/qzln.exe" "$version"
 check "the program starts from the unpacked zip and Esc ends it with 0" \
     starts_and_esc_ends "$unpacked/qzln-$version/qzln.exe"
 
