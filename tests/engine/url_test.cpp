@@ -22,8 +22,15 @@ TEST(UrlTest, Parse) {
         {"rtsp://h/f", true, "rtsp", "h", "h", 554, "/f"},
         {"http://[::1]:81/x", true, "http", "[::1]:81", "::1", 81, "/x"},
         {"http://h/", true, "http", "h", "h", 80, "/"},
+        {"HTTPS://h/x", true, "https", "h", "h", 443, "/x"},
+        {"https://127.0.0.1:8443/a", true, "https", "127.0.0.1:8443", "127.0.0.1", 8443, "/a"},
+        // The fragment never reaches the path, the Host line or the Referer.
+        {"http://h/this/moo.html/14130002#fragmentpart", true, "http", "h", "h", 80, "/this/moo.html/14130002"},
+        {"http://h/a?q=1#f/g?h", true, "http", "h", "h", 80, "/a?q=1"},
+        {"http://h/#", true, "http", "h", "h", 80, "/"},
+        {"http://h#x/y", false},
         {"", false},
-        {"https://h/x", false},
+        {"httpx://h/x", false},
         {"h/x", false},
         {"http://h", false},
         {"http:///x", false},
@@ -46,7 +53,7 @@ TEST(UrlTest, Parse) {
         EXPECT_EQ(u.host, c.host);
         EXPECT_EQ(u.port, c.port);
         EXPECT_EQ(u.path, c.path);
-        EXPECT_EQ(u.text, c.address);
+        EXPECT_EQ(u.text, std::string(c.address).substr(0, std::string(c.address).find('#')));
     }
 }
 
@@ -68,8 +75,14 @@ TEST(UrlTest, ResolveLocation) {
         {"../e.mp3?x=/y", "http://h:81/a/e.mp3?x=/y"},
         {"./../../../f", "http://h:81/f"},
         {"?r=2", "http://h:81/a/b/c.mp3?r=2"},
+        {"https://h/x", "https://h/x"},
+        {"https://h", "https://h/"},
+        {"/this/moo.html/14130002#fragmentpart", "http://h:81/this/moo.html/14130002"},
+        {"http://o/x.mp3#a b", "http://o/x.mp3"},
+        {"d.mp3#", "http://h:81/a/b/d.mp3"},
+        {"#only", "http://h:81/a/b/c.mp3?q=1"},
         {"", nullptr},
-        {"https://h/x", nullptr},
+        {"httpx://h/x", nullptr},
         {"http://bad\rhost/x", nullptr},
     };
     for (const auto& c : cases) {
