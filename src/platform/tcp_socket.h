@@ -18,6 +18,9 @@ enum class NetStatus {
     kClosed,  // orderly end of the peer's data
     kFailed,  // reset or any other error
     kStopped,
+    // TLS only (tls_stream.h): neither is worth another try.
+    kTlsFailed,    // no common protocol of TLS 1.2 or later, or the peer broke the handshake off
+    kCertificate,  // the peer's certificate chain or name does not hold for the host
 };
 
 // Once per process before the first socket (Winsock needs it); safe to call again.
