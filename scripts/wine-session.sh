@@ -20,7 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 export WINEPREFIX=${QZLN_WINEPREFIX:-$root/build/wineprefix}
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 locale_name=${QZLN_WINE_LOCALE:-zh_CN.UTF-8}
 timeout_s=${QZLN_WINE_TIMEOUT:-1800}
