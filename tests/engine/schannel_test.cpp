@@ -1,6 +1,6 @@
 // The engine and the page fetch over TLS under Wine, through Schannel and WinINet, against
 // the local https site that ctest starts (tests/support/tls-site.sh). The test CA is put
-// into the machine's ROOT store of the test prefix for the tests that need it, and taken
+// into the ROOT store of the test prefix for the tests that need it, and taken
 // out again.
 #include <windows.h>
 #include <wincrypt.h>
@@ -28,7 +28,9 @@ std::string CertFile(const std::string& name) {
     return Env("QZLN_TEST_CERTS") + "/" + name;
 }
 
-// The test CA in the ROOT store of the machine while it lives.
+// The test CA in the user's ROOT store of the test prefix while it lives (Wine asks no
+// question for it; Windows would). The store is closed after each change, which writes
+// it to the registry where the chain engine reads it.
 class TrustedTestCa {
   public:
     TrustedTestCa() {
@@ -37,25 +39,37 @@ class TrustedTestCa {
         if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
                                   &size, nullptr, nullptr))
             return;
-        std::vector<BYTE> der(size);
-        CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(), &size,
+        der_.resize(size);
+        CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der_.data(), &size,
                              nullptr, nullptr);
-        store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
-        if (store_)
-            CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, der.data(), size, CERT_STORE_ADD_REPLACE_EXISTING,
-                                             &cert_);
+        HCERTSTORE store = OpenRoot();
+        ok_ = store && CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der_.data(), size,
+                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+        if (store)
+            CertCloseStore(store, 0);
     }
     ~TrustedTestCa() {
-        if (cert_)
-            CertDeleteCertificateFromStore(cert_);  // frees the context too
-        if (store_)
-            CertCloseStore(store_, 0);
+        HCERTSTORE store = OpenRoot();
+        PCCERT_CONTEXT ca =
+            CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
+        if (store && ca) {
+            if (PCCERT_CONTEXT found =
+                    CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, ca, nullptr))
+                CertDeleteCertificateFromStore(found);  // frees the context too
+        }
+        if (ca)
+            CertFreeCertificateContext(ca);
+        if (store)
+            CertCloseStore(store, 0);
     }
-    bool ok() const { return cert_ != nullptr; }
+    bool ok() const { return ok_; }
 
   private:
-    HCERTSTORE store_ = nullptr;
-    PCCERT_CONTEXT cert_ = nullptr;
+    static HCERTSTORE OpenRoot() {
+        return CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
+    }
+    std::vector<BYTE> der_;
+    bool ok_ = false;
 };
 
 class SchannelTest : public EngineTest {
@@ -86,41 +100,6 @@ class SchannelTest : public EngineTest {
     std::string big_;
 };
 
-TEST_F(SchannelTest, DownloadsOverHttpsWithTheStoreTrustingTheTestCa) {
-    TrustedTestCa ca;
-    ASSERT_TRUE(ca.ok());
-    struct Case {
-        const char* name;
-        std::string address;
-    };
-    const Case cases[] = {
-        {"by address", Url("https", "127.0.0.1", good_, "/big.bin")},
-        {"by name", Url("https", "localhost", good_, "/big.bin#t=1")},
-        {"http to https", Url("http", "127.0.0.1", plain_, "/to-https/big.bin")},
-        {"https to http", Url("https", "127.0.0.1", good_, "/to-http/big.bin")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        log_.Reset();
-        std::string name = std::string("big-") + std::to_string(&c - cases) + ".bin";
-        Download d;
-        RunTask(d, ToolParam(c.address, Path(name)));
-        EXPECT_TRUE(SameBytes(ReadFile(dir_ / name), big_));
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
-    }
-    // The page fetch (WinINet) trusts the same store.
-    EXPECT_EQ(platform::HttpFetch(Url("https", "127.0.0.1", good_, "/page.html")), ReadFile(site_ + "/files/page.html"));
-}
-
-TEST_F(SchannelTest, UntrustedCertificatesFailAndWriteNothing) {
-    TrustedTestCa ca;
-    ASSERT_TRUE(ca.ok());
-    Download d;
-    RunTask(d, ToolParam(Url("https", "127.0.0.1", bad_, "/big.bin"), Path("bad.bin")));
-    ExpectFailedWithoutFile("bad.bin");
-    EXPECT_EQ(platform::HttpFetch(Url("https", "127.0.0.1", bad_, "/page.html")), "");
-}
-
 TEST_F(SchannelTest, TestCaUnknownToTheStoreFailsUnlessTrustedAsExtraCaFile) {
     log_.Reset();
     {
@@ -143,6 +122,42 @@ TEST_F(SchannelTest, TestCaUnknownToTheStoreFailsUnlessTrustedAsExtraCaFile) {
         RunTask(d, ToolParam(Url("https", "127.0.0.1", bad_, "/big.bin"), Path("c.bin")));
     }
     ExpectFailedWithoutFile("c.bin");
+}
+
+TEST_F(SchannelTest, DownloadsOverHttpsWithTheStoreTrustingTheTestCa) {
+    TrustedTestCa ca;
+    ASSERT_TRUE(ca.ok());
+    struct Case {
+        const char* name;
+        std::string address;
+    };
+    const Case cases[] = {
+        {"by address", Url("https", "127.0.0.1", good_, "/big.bin")},
+        {"by name", Url("https", "localhost", good_, "/big.bin#t=1")},
+        {"http to https", Url("http", "127.0.0.1", plain_, "/to-https/big.bin")},
+        {"https to http", Url("https", "127.0.0.1", good_, "/to-http/big.bin")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.Reset();
+        std::string name = std::string("big-") + std::to_string(&c - cases) + ".bin";
+        Download d;
+        RunTask(d, ToolParam(c.address, Path(name)));
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / name), big_));
+        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+    }
+    // The page fetch (WinINet) trusts the same store. (Wine's WinINet does not match an
+    // address against the certificate's IP addresses, so by name.)
+    EXPECT_EQ(platform::HttpFetch(Url("https", "localhost", good_, "/page.html")), ReadFile(site_ + "/files/page.html"));
+}
+
+TEST_F(SchannelTest, UntrustedCertificatesFailAndWriteNothing) {
+    TrustedTestCa ca;
+    ASSERT_TRUE(ca.ok());
+    Download d;
+    RunTask(d, ToolParam(Url("https", "127.0.0.1", bad_, "/big.bin"), Path("bad.bin")));
+    ExpectFailedWithoutFile("bad.bin");
+    EXPECT_EQ(platform::HttpFetch(Url("https", "localhost", bad_, "/page.html")), "");
 }
 
 }  // namespace

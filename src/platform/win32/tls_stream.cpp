@@ -5,6 +5,7 @@
 // and the SSL policy with the host name, so that the same rules hold on every Windows.
 #define SECURITY_WIN32
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <wincrypt.h>
 #include <schannel.h>
@@ -76,6 +77,45 @@ bool InStore(HCERTSTORE store, PCCERT_CONTEXT cert) {
     CertFreeCertificateContext(found);
     return true;
 }
+
+// The bytes of an IPv4 or IPv6 literal, or nothing for a name.
+std::vector<unsigned char> IpBytes(const std::string& host) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return std::vector<unsigned char>(reinterpret_cast<unsigned char*>(&v4),
+                                          reinterpret_cast<unsigned char*>(&v4) + sizeof v4);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1)
+        return std::vector<unsigned char>(reinterpret_cast<unsigned char*>(&v6),
+                                          reinterpret_cast<unsigned char*>(&v6) + sizeof v6);
+    return {};
+}
+
+// An address matches only an IP address entry of the subject alternative names (RFC 2818
+// section 3.1), never a DNS name or the common name. Checked here rather than by the SSL
+// policy, which not every Windows (nor Wine) applies to addresses.
+bool HasIpAddress(PCCERT_CONTEXT cert, const std::vector<unsigned char>& ip) {
+    PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
+                                            cert->pCertInfo->rgExtension);
+    if (!ext)
+        return false;
+    CERT_ALT_NAME_INFO* names = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, ext->Value.pbData, ext->Value.cbData,
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size))
+        return false;
+    bool found = false;
+    for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
+        const CERT_ALT_NAME_ENTRY& e = names->rgAltEntry[i];
+        found = e.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && e.IPAddress.cbData == ip.size() &&
+                std::memcmp(e.IPAddress.pbData, ip.data(), ip.size()) == 0;
+    }
+    LocalFree(names);
+    return found;
+}
+
+constexpr DWORD kIgnoreUnknownCa = 0x00000100;  // SECURITY_FLAG_IGNORE_UNKNOWN_CA (wininet.h)
+constexpr DWORD kIgnoreName = 0x00001000;       // SECURITY_FLAG_IGNORE_CERT_CN_INVALID (wininet.h)
 
 std::wstring Wide(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());  // host names and addresses are ASCII here
@@ -244,33 +284,38 @@ struct TlsSession::Impl {
             !rawChain)
             return false;
         std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree> chain(rawChain);
+        if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0)
+            return false;
+        // The chain itself: complete, in its dates, for server authentication, with good
+        // signatures, ending at a root the store trusts, or at one of the extra CAs.
+        // Revocation is not asked for, so its "unknown" does not count.
+        DWORD errors = chain->TrustStatus.dwErrorStatus &
+                       ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+        const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+        PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
+        const bool extraRoot = extra && InStore(static_cast<HCERTSTORE>(extra.get()), root);
+        if (extraRoot)
+            errors &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
+        if (errors != 0)
+            return false;
+        const std::vector<unsigned char> ip = IpBytes(host);
+        if (!ip.empty() && !HasIpAddress(cert.get(), ip))
+            return false;
+        // The SSL policy: the host name against the certificate (an address was matched above).
         std::wstring name = Wide(host);
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
         ssl.cbSize = sizeof ssl;
         ssl.dwAuthType = AUTHTYPE_SERVER;
         ssl.pwszServerName = name.data();
+        if (!ip.empty())
+            ssl.fdwChecks |= kIgnoreName;
+        if (extraRoot)
+            ssl.fdwChecks |= kIgnoreUnknownCa;
         CERT_CHAIN_POLICY_PARA policy{};
         policy.cbSize = sizeof policy;
+        policy.dwFlags = extraRoot ? CERT_CHAIN_POLICY_ALLOW_UNKNOWN_CA_FLAG : 0;
         policy.pvExtraPolicyPara = &ssl;
         CERT_CHAIN_POLICY_STATUS status{};
-        status.cbSize = sizeof status;
-        if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status))
-            return false;
-        if (status.dwError == 0)
-            return true;
-        // A root that the store does not know is fine when it is one of the extra CAs;
-        // everything else (name, dates, usage) is checked again with that allowance.
-        if (status.dwError != static_cast<DWORD>(CERT_E_UNTRUSTEDROOT) || !extra || chain->cChain == 0)
-            return false;
-        const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
-        if (simple->cElement == 0)
-            return false;
-        PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
-        if (!InStore(static_cast<HCERTSTORE>(extra.get()), root))
-            return false;
-        ssl.fdwChecks = 0x00000100;  // SECURITY_FLAG_IGNORE_UNKNOWN_CA (wininet.h)
-        policy.dwFlags = CERT_CHAIN_POLICY_ALLOW_UNKNOWN_CA_FLAG;
-        status = CERT_CHAIN_POLICY_STATUS{};
         status.cbSize = sizeof status;
         return CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) &&
                status.dwError == 0;
