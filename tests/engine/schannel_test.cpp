@@ -13,6 +13,7 @@
 #include "engine_fixture.h"
 #include "platform/http_fetch.h"
 #include "platform/tls_stream.h"
+#include "support/trusted_test_ca.h"
 
 namespace enginetest {
 namespace {
@@ -27,50 +28,6 @@ std::string Env(const char* name) {
 std::string CertFile(const std::string& name) {
     return Env("QZLN_TEST_CERTS") + "/" + name;
 }
-
-// The test CA in the user's ROOT store of the test prefix while it lives (Wine asks no
-// question for it; Windows would). The store is closed after each change, which writes
-// it to the registry where the chain engine reads it.
-class TrustedTestCa {
-  public:
-    TrustedTestCa() {
-        std::string pem = ReadFile(CertFile("ca.pem"));
-        DWORD size = 0;
-        if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                                  &size, nullptr, nullptr))
-            return;
-        der_.resize(size);
-        CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der_.data(), &size,
-                             nullptr, nullptr);
-        HCERTSTORE store = OpenRoot();
-        ok_ = store && CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der_.data(), size,
-                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
-        if (store)
-            CertCloseStore(store, 0);
-    }
-    ~TrustedTestCa() {
-        HCERTSTORE store = OpenRoot();
-        PCCERT_CONTEXT ca =
-            CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
-        if (store && ca) {
-            if (PCCERT_CONTEXT found =
-                    CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, ca, nullptr))
-                CertDeleteCertificateFromStore(found);  // frees the context too
-        }
-        if (ca)
-            CertFreeCertificateContext(ca);
-        if (store)
-            CertCloseStore(store, 0);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    static HCERTSTORE OpenRoot() {
-        return CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-    }
-    std::vector<BYTE> der_;
-    bool ok_ = false;
-};
 
 class SchannelTest : public EngineTest {
   protected:
@@ -125,7 +82,7 @@ TEST_F(SchannelTest, TestCaUnknownToTheStoreFailsUnlessTrustedAsExtraCaFile) {
 }
 
 TEST_F(SchannelTest, DownloadsOverHttpsWithTheStoreTrustingTheTestCa) {
-    TrustedTestCa ca;
+    testsupport::TrustedTestCa ca(CertFile("ca.pem"));
     ASSERT_TRUE(ca.ok());
     struct Case {
         const char* name;
@@ -152,7 +109,7 @@ TEST_F(SchannelTest, DownloadsOverHttpsWithTheStoreTrustingTheTestCa) {
 }
 
 TEST_F(SchannelTest, UntrustedCertificatesFailAndWriteNothing) {
-    TrustedTestCa ca;
+    testsupport::TrustedTestCa ca(CertFile("ca.pem"));
     ASSERT_TRUE(ca.ok());
     Download d;
     RunTask(d, ToolParam(Url("https", "127.0.0.1", bad_, "/big.bin"), Path("bad.bin")));
