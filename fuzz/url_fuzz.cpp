@@ -29,7 +29,8 @@ bool Same(const Url& a, const Url& b) {
 }
 
 void CheckParsed(const Url& u) {
-    Check(u.scheme == "http" || u.scheme == "https" || u.scheme == "ftp" || u.scheme == "mms" || u.scheme == "mmst" || u.scheme == "rtsp");
+    Check(u.scheme == "http" || u.scheme == "https" || u.scheme == "ftp" || u.scheme == "mms" || u.scheme == "mmst" ||
+          u.scheme == "rtsp");
     Check(!u.host.empty() && !u.hostPort.empty());
     for (unsigned char c : u.hostPort)
         Check(c > 0x20 && c != 0x7F);

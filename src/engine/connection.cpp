@@ -155,7 +155,8 @@ Failure Connection::Exchange(platform::NetStream& socket,
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
         const Url& peer = config.proxy ? *config.proxy : url;
-        Failure f = FromNet(socket.Connect(peer.host, peer.port, secure, config.connectTimeout, stop), Failure::kConnect);
+        Failure f =
+            FromNet(socket.Connect(peer.host, peer.port, secure, config.connectTimeout, stop), Failure::kConnect);
         if (f != Failure::kNone)
             return f;
         f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);

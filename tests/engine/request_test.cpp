@@ -37,8 +37,8 @@ TEST(RequestTest, ExactBytes) {
          "GET /mp3/1234.mp3 HTTP/1.1\r\nHost: mp3.qzln.com\r\nAccept: */*\r\nReferer: https://mp3.qzln.com/mp3\r\n" +
              ua + tail},
         {"redirect with a fragment", moved,
-         "GET /this/moo.html/14130002 HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nReferer: https://h/this/moo.html\r\n" +
-             ua + tail},
+         "GET /this/moo.html/14130002 HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nReferer: https://h/this/moo.html\r\n" + ua +
+             tail},
         {"first request", Input("http://mp3.qzln.com/mp3/1234.mp3"),
          "GET /mp3/1234.mp3 HTTP/1.1\r\nHost: mp3.qzln.com\r\nAccept: */*\r\nReferer: http://mp3.qzln.com/mp3\r\n" +
              ua + tail},

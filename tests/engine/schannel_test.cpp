@@ -2,8 +2,8 @@
 // the local https site that ctest starts (tests/support/tls-site.sh). The test CA is put
 // into the ROOT store of the test prefix for the tests that need it, and taken
 // out again.
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,8 @@ TEST_F(SchannelTest, DownloadsOverHttpsWithTheStoreTrustingTheTestCa) {
     }
     // The page fetch (WinINet) trusts the same store. (Wine's WinINet does not match an
     // address against the certificate's IP addresses, so by name.)
-    EXPECT_EQ(platform::HttpFetch(Url("https", "localhost", good_, "/page.html")), ReadFile(site_ + "/files/page.html"));
+    EXPECT_EQ(platform::HttpFetch(Url("https", "localhost", good_, "/page.html")),
+              ReadFile(site_ + "/files/page.html"));
 }
 
 TEST_F(SchannelTest, UntrustedCertificatesFailAndWriteNothing) {

@@ -116,7 +116,7 @@ TEST_F(TlsTest, CertificateFailuresEndAtOnceAndWriteNothing) {
                              Path("x.mp3")));
         EXPECT_EQ(log_.Codes(), (std::vector<int>{engine::kEventWorkerStarted, engine::kEventConnectionFailed,
                                                   engine::kEventTaskEnded}));
-        EXPECT_EQ(secure.Accepted(), 1);  // not retried
+        EXPECT_EQ(secure.Accepted(), 1);       // not retried
         EXPECT_EQ(secure.RequestCount(), 0u);  // nothing sent to a peer not trusted
         EXPECT_FALSE(std::filesystem::exists(dir_ / "x.mp3"));
     }

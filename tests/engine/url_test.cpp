@@ -40,18 +40,12 @@ TEST(UrlTest, Parse) {
         EXPECT_EQ(u.text, std::string(c.address).substr(0, std::string(c.address).find('#')));
     }
     const char* refused[] = {
-        "http://h#x/y",
-        "",
-        "httpx://h/x",
-        "h/x",
-        "http://h",
-        "http:///x",
-        "http://h:/x",
-        "http://h:0/x",
-        "http://h:65536/x",
-        "http://h:8a/x",
-        "http://h\r\nX: y/x",
-        "http://h\x7f/x",
+        "http://h#x/y",       "",
+        "httpx://h/x",        "h/x",
+        "http://h",           "http:///x",
+        "http://h:/x",        "http://h:0/x",
+        "http://h:65536/x",   "http://h:8a/x",
+        "http://h\r\nX: y/x", "http://h\x7f/x",
         "http://a b/x",
     };
     for (const char* address : refused) {

@@ -25,8 +25,7 @@ TEST_F(HttpFetchTlsTest, FetchesOverHttpsWithTheSameRequest) {
     EXPECT_EQ(platform::HttpFetch("https://localhost:" + std::to_string(server.Port()) + "/play/1.html#top"),
               "secure page");
     ASSERT_EQ(server.RequestCount(), 1u);
-    EXPECT_EQ(server.Requests()[0].raw.substr(0, server.Requests()[0].raw.find("\r\n")),
-              "GET /play/1.html HTTP/1.0");
+    EXPECT_EQ(server.Requests()[0].raw.substr(0, server.Requests()[0].raw.find("\r\n")), "GET /play/1.html HTTP/1.0");
 }
 
 TEST_F(HttpFetchTlsTest, CertificateFailuresGiveNothing) {

@@ -25,12 +25,12 @@
 #include <thread>
 #include <vector>
 
-#include "soak/rng.h"
 #include "engine/download.h"
 #include "engine/events.h"
 #include "engine/tuning.h"
 #include "platform/tls_stream.h"
 #include "soak/hostile_server.h"
+#include "soak/rng.h"
 #include "support/tls_test_server.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@ struct CtxFree {
 };
 
 class TlsStream : public Stream {
-public:
+  public:
     TlsStream(SSL* ssl) : ssl_(ssl) {}
     ~TlsStream() override { SSL_free(ssl_); }
     long Recv(char* buf, size_t len) override {
@@ -27,7 +27,7 @@ public:
     }
     void Finish() override { SSL_shutdown(ssl_); }
 
-private:
+  private:
     SSL* ssl_;
 };
 

@@ -1,8 +1,8 @@
 // Windows tests: the test CA trusted through the ROOT store of the test prefix.
 #pragma once
 
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <fstream>
 #include <sstream>
@@ -22,8 +22,8 @@ class TrustedTestCa {
         text << in.rdbuf();
         const std::string pem = text.str();
         DWORD size = 0;
-        if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                                  &size, nullptr, nullptr))
+        if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
+                                  nullptr, nullptr))
             return;
         der_.resize(size);
         CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der_.data(), &size,

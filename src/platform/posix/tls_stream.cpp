@@ -25,7 +25,7 @@ struct StoreFree {
 };
 
 std::mutex trustMutex;
-std::string extraCaFile;            // guarded by trustMutex
+std::string extraCaFile;             // guarded by trustMutex
 std::shared_ptr<SSL_CTX> clientCtx;  // guarded by trustMutex; rebuilt when the trust changes
 
 // The context every session starts from: peer verification on, TLS 1.2 at least, the

@@ -4,12 +4,12 @@
 // (manual validation): a chain to a root of the Windows store, or to the extra CA file,
 // and the SSL policy with the host name, so that the same rules hold on every Windows.
 #define SECURITY_WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
-#include <wincrypt.h>
 #include <schannel.h>
 #include <security.h>
+#include <wincrypt.h>
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -58,8 +58,8 @@ Store LoadPemStore(const std::string& path) {
             continue;
         std::vector<BYTE> der(size);
         if (CryptStringToBinaryA(block, blockLen, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr) &&
-            CertAddEncodedCertificateToStore(static_cast<HCERTSTORE>(store.get()), X509_ASN_ENCODING, der.data(),
-                                             size, CERT_STORE_ADD_ALWAYS, nullptr))
+            CertAddEncodedCertificateToStore(static_cast<HCERTSTORE>(store.get()), X509_ASN_ENCODING, der.data(), size,
+                                             CERT_STORE_ADD_ALWAYS, nullptr))
             ++added;
     }
     return added > 0 ? store : nullptr;
@@ -95,8 +95,8 @@ std::vector<unsigned char> IpBytes(const std::string& host) {
 // section 3.1), never a DNS name or the common name. Checked here rather than by the SSL
 // policy, which not every Windows (nor Wine) applies to addresses.
 bool HasIpAddress(PCCERT_CONTEXT cert, const std::vector<unsigned char>& ip) {
-    PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
-                                            cert->pCertInfo->rgExtension);
+    PCERT_EXTENSION ext =
+        CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension, cert->pCertInfo->rgExtension);
     if (!ext)
         return false;
     CERT_ALT_NAME_INFO* names = nullptr;
@@ -269,8 +269,7 @@ struct TlsSession::Impl {
             return false;
         CertAddStoreToCollection(static_cast<HCERTSTORE>(search.get()), cert->hCertStore, 0, 0);
         if (extra)
-            CertAddStoreToCollection(static_cast<HCERTSTORE>(search.get()), static_cast<HCERTSTORE>(extra.get()), 0,
-                                     0);
+            CertAddStoreToCollection(static_cast<HCERTSTORE>(search.get()), static_cast<HCERTSTORE>(extra.get()), 0, 0);
         char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
         char* usages[] = {serverAuth};
         CERT_CHAIN_PARA para{};
