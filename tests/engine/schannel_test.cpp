@@ -2,8 +2,9 @@
 // the local https site that ctest starts (tests/support/tls-site.sh). The test CA is put
 // into the ROOT store of the test prefix for the tests that need it, and taken
 // out again.
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // Windows tests: the test CA trusted through the ROOT store of the test prefix.
 #pragma once
 
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <fstream>
 #include <sstream>

@@ -3,13 +3,17 @@
 // stoppable like the plain socket's. The certificate is checked by us, not by Schannel
 // (manual validation): a chain to a root of the Windows store, or to the extra CA file,
 // and the SSL policy with the host name, so that the same rules hold on every Windows.
+// In this order: Winsock before windows.h, which the crypto and SSPI headers build on.
 #define SECURITY_WIN32
-#include <schannel.h>
-#include <security.h>
-#include <wincrypt.h>
-#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <wincrypt.h>
+
+#include <schannel.h>
+#include <security.h>
 
 #include <algorithm>
 #include <cstring>
