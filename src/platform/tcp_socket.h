@@ -41,6 +41,10 @@ class TcpSocket {
     NetStatus Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const std::atomic<bool>& stop);
     void Close();
     bool IsOpen() const { return handle_ != kInvalid; }
+    // For a TLS layer that reads and writes the socket itself: its descriptor, and a wait
+    // until it can be read (or written), sliced like every other wait.
+    intptr_t native() const { return handle_; }
+    NetStatus WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop);
 
   private:
     static constexpr intptr_t kInvalid = -1;

@@ -1,9 +1,9 @@
-// TLS over the engine's socket with OpenSSL. The session talks to memory BIOs and this
-// file moves the bytes between them and the TcpSocket, so every wait stays sliced and
-// stoppable like the plain socket's.
+// TLS over the engine's socket with OpenSSL. The session reads and writes the socket's
+// non-blocking descriptor itself (no copy through memory BIOs); when it would block, this
+// file waits on the TcpSocket, so every wait stays sliced and stoppable like the plain
+// socket's.
 #include "platform/tls_stream.h"
 
-#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
@@ -40,13 +40,29 @@ std::shared_ptr<SSL_CTX> ClientContext() {
     SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(ctx.get());
+    // Read what the socket holds in one call rather than each record's header and body
+    // apart: half the system calls for a download.
+    SSL_CTX_set_read_ahead(ctx.get(), 1);
     if (!extraCaFile.empty() && SSL_CTX_load_verify_locations(ctx.get(), extraCaFile.c_str(), nullptr) != 1)
         return nullptr;
     clientCtx.reset(ctx.release(), CtxFree());
     return clientCtx;
 }
 
-constexpr size_t kNetChunk = 32 * 1024;
+// Waits for what the session asked for; kOk to try again, else how the wait ended.
+NetStatus WaitFor(TcpSocket& socket, int sslError, int timeoutMs, const std::atomic<bool>& stop) {
+    return socket.WaitReady(sslError == SSL_ERROR_WANT_WRITE, timeoutMs, stop);
+}
+
+bool WouldBlock(int sslError) {
+    return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
+}
+
+// A peer that ends the TCP stream without close_notify: cut off, maybe by the network.
+bool UnexpectedEof(int sslError) {
+    return sslError == SSL_ERROR_SYSCALL ||
+           (sslError == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
+}
 
 }  // namespace
 
@@ -70,30 +86,6 @@ std::string ExtraCaFile() {
 struct TlsSession::Impl {
     std::shared_ptr<SSL_CTX> ctx;
     std::unique_ptr<SSL, SslFree> ssl;
-    BIO* in = nullptr;   // bytes from the peer, owned by ssl
-    BIO* out = nullptr;  // bytes for the peer, owned by ssl
-    std::unique_ptr<char[]> net{new char[kNetChunk]};
-
-    // Sends what the session has produced.
-    NetStatus Flush(TcpSocket& socket, int timeoutMs, const std::atomic<bool>& stop) {
-        for (;;) {
-            int n = BIO_read(out, net.get(), static_cast<int>(kNetChunk));
-            if (n <= 0)
-                return NetStatus::kOk;
-            NetStatus s = socket.SendAll(net.get(), static_cast<size_t>(n), timeoutMs, stop);
-            if (s != NetStatus::kOk)
-                return s;
-        }
-    }
-
-    // Feeds the session what the peer has sent; kClosed at the end of the TCP stream.
-    NetStatus Fill(TcpSocket& socket, int timeoutMs, const std::atomic<bool>& stop) {
-        size_t got = 0;
-        NetStatus s = socket.Receive(net.get(), kNetChunk, &got, timeoutMs, stop);
-        if (s == NetStatus::kOk && BIO_write(in, net.get(), static_cast<int>(got)) != static_cast<int>(got))
-            return NetStatus::kFailed;
-        return s;
-    }
 };
 
 TlsSession::TlsSession() : impl_(std::make_unique<Impl>()) {}
@@ -108,18 +100,9 @@ NetStatus TlsSession::Handshake(TcpSocket& socket,
     if (!t.ctx)
         return NetStatus::kTlsFailed;
     t.ssl.reset(SSL_new(t.ctx.get()));
-    if (!t.ssl)
+    if (!t.ssl || SSL_set_fd(t.ssl.get(), static_cast<int>(socket.native())) != 1)
         return NetStatus::kTlsFailed;
-    t.in = BIO_new(BIO_s_mem());
-    t.out = BIO_new(BIO_s_mem());
-    if (!t.in || !t.out) {
-        BIO_free(t.in);
-        BIO_free(t.out);
-        t.in = t.out = nullptr;
-        return NetStatus::kTlsFailed;
-    }
-    BIO_set_mem_eof_return(t.in, -1);  // an empty input means "wait for more", not the end
-    SSL_set_bio(t.ssl.get(), t.in, t.out);
+    SSL_set_mode(t.ssl.get(), SSL_MODE_ENABLE_PARTIAL_WRITE);
     SSL_set_connect_state(t.ssl.get());
     // An IP address is matched against the certificate's IP addresses and sent without
     // SNI, which carries host names only (RFC 6066 section 3); a name is both.
@@ -132,19 +115,20 @@ NetStatus TlsSession::Handshake(TcpSocket& socket,
     for (;;) {
         ERR_clear_error();
         int r = SSL_do_handshake(t.ssl.get());
-        int e = r == 1 ? SSL_ERROR_NONE : SSL_get_error(t.ssl.get(), r);
-        NetStatus s = t.Flush(socket, timeoutMs, stop);  // the alert of a failure goes out too
         if (r == 1)
-            return s;
-        if (e == SSL_ERROR_WANT_READ && s == NetStatus::kOk) {
-            s = t.Fill(socket, timeoutMs, stop);
-            if (s == NetStatus::kOk)
-                continue;
-            return s == NetStatus::kClosed ? NetStatus::kFailed : s;  // cut off: a network failure
+            return NetStatus::kOk;
+        int e = SSL_get_error(t.ssl.get(), r);
+        if (WouldBlock(e)) {
+            NetStatus s = WaitFor(socket, e, timeoutMs, stop);
+            if (s != NetStatus::kOk)
+                return s;
+            continue;
         }
-        if (e == SSL_ERROR_SSL)
-            return SSL_get_verify_result(t.ssl.get()) != X509_V_OK ? NetStatus::kCertificate : NetStatus::kTlsFailed;
-        return s != NetStatus::kOk ? s : NetStatus::kFailed;
+        if (e == SSL_ERROR_SSL && SSL_get_verify_result(t.ssl.get()) != X509_V_OK)
+            return NetStatus::kCertificate;
+        if (UnexpectedEof(e))
+            return NetStatus::kFailed;  // cut off or reset: a network failure
+        return NetStatus::kTlsFailed;
     }
 }
 
@@ -157,11 +141,16 @@ NetStatus TlsSession::SendAll(TcpSocket& socket,
     while (size > 0) {
         ERR_clear_error();
         size_t written = 0;
-        if (SSL_write_ex(t.ssl.get(), data, size, &written) != 1)
+        int r = SSL_write_ex(t.ssl.get(), data, size, &written);
+        if (r == 1) {
+            data += written;
+            size -= written;
+            continue;
+        }
+        int e = SSL_get_error(t.ssl.get(), r);
+        if (!WouldBlock(e))
             return NetStatus::kFailed;
-        data += written;
-        size -= written;
-        NetStatus s = t.Flush(socket, timeoutMs, stop);
+        NetStatus s = WaitFor(socket, e, timeoutMs, stop);
         if (s != NetStatus::kOk)
             return s;
     }
@@ -182,35 +171,28 @@ NetStatus TlsSession::Receive(TcpSocket& socket,
         ERR_clear_error();
         size_t got = 0;
         int r = SSL_read_ex(t.ssl.get(), buffer, capacity, &got);
-        int e = r == 1 ? SSL_ERROR_NONE : SSL_get_error(t.ssl.get(), r);
-        // Post-handshake messages (a key update) may want an answer.
-        NetStatus s = BIO_ctrl_pending(t.out) > 0 ? t.Flush(socket, timeoutMs, stop) : NetStatus::kOk;
         if (r == 1) {
             *received = got;
             return NetStatus::kOk;
         }
+        int e = SSL_get_error(t.ssl.get(), r);
         if (e == SSL_ERROR_ZERO_RETURN)
             return NetStatus::kClosed;  // close_notify: the peer's orderly end
-        if (s != NetStatus::kOk)
-            return s;
-        if (e != SSL_ERROR_WANT_READ)
-            return NetStatus::kFailed;
-        s = t.Fill(socket, timeoutMs, stop);
-        if (s == NetStatus::kClosed)
-            return NetStatus::kFailed;  // ended without close_notify: maybe cut off
+        if (!WouldBlock(e))
+            return NetStatus::kFailed;  // ended without close_notify (maybe cut off), or broken
+        NetStatus s = WaitFor(socket, e, timeoutMs, stop);
         if (s != NetStatus::kOk)
             return s;
     }
 }
 
-void TlsSession::Shutdown(TcpSocket& socket) {
+void TlsSession::Shutdown(TcpSocket&) {
     Impl& t = *impl_;
     if (!t.ssl || !SSL_is_init_finished(t.ssl.get()))
         return;
+    // One non-blocking try: close_notify goes out if the socket takes it now.
     ERR_clear_error();
     SSL_shutdown(t.ssl.get());
-    static const std::atomic<bool> never{false};
-    t.Flush(socket, 1, never);
 }
 
 }  // namespace platform
