@@ -72,7 +72,8 @@ void Connection::Run() {
                 task_->Queue(kEventNextBlock, id_, next, end);
                 continue;
             }
-            if (task_->OthersAtWork(id_) && Pause(kLingerStepMs))
+            // Woken as soon as the last busy block completes, so the task ends with its last byte.
+            if (task_->WaitWhileOthersAtWork(id_, kLingerStepMs))
                 continue;
             task_->Queue(task_->stopFlag() ? kEventConnectionFailed : kEventConnectionDone, id_,
                          block_ ? task_->Reached(*block_) : 0, 0);

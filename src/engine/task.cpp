@@ -47,6 +47,10 @@ bool Task::Start() {
 
 void Task::Stop() {
     stop_.store(true);
+    {
+        std::lock_guard lock(blockMutex_);
+        blocksChanged_.notify_all();
+    }
     std::lock_guard lock(mutex_);
     for (auto& [conn, halt] : halts_)
         halt->store(true);
@@ -295,6 +299,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
         if (!b.Complete())
             continue;
         b.owner = 0;
+        blocksChanged_.notify_all();
         // The answer runs on in file order: carry on into the next block if nobody has begun it.
         std::optional<size_t> next = blocks_.TakeAdjacent(*block, conn);
         if (!next)
@@ -344,15 +349,20 @@ std::optional<size_t> Task::TakeUnserved(int conn, int32_t* next, int32_t* end) 
     return i;
 }
 
-bool Task::OthersAtWork(int conn) {
-    std::lock_guard lock(blockMutex_);
-    return blocks_.OthersAtWork(conn);
+bool Task::WaitWhileOthersAtWork(int conn, int ms) {
+    std::unique_lock lock(blockMutex_);
+    auto idle = [&] { return stop_.load() || !blocks_.OthersAtWork(conn); };
+    if (!idle())
+        blocksChanged_.wait_for(lock, std::chrono::milliseconds(ms), idle);
+    return !idle();
 }
 
 void Task::Release(int conn, size_t block) {
     std::lock_guard lock(blockMutex_);
-    if (block < blocks_.size() && blocks_[block].owner == conn)
+    if (block < blocks_.size() && blocks_[block].owner == conn) {
         blocks_[block].owner = 0;
+        blocksChanged_.notify_all();
+    }
 }
 
 int32_t Task::Reached(size_t block) {

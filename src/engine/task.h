@@ -93,9 +93,10 @@ class Task : public std::enable_shared_from_this<Task> {
     // A block for a connection that has finished its own: one that nobody serves, else
     // half of what is left of the largest one served.
     std::optional<size_t> TakeUnserved(int conn, int32_t* next, int32_t* end);
-    // Whether a block is still being fetched by another connection, which an idle one may
-    // yet relieve.
-    bool OthersAtWork(int conn);
+    // While a block is still being fetched by another connection, which an idle one may yet
+    // relieve, waits up to `ms` or until a block completes or is released, or the task stops.
+    // True when others are still at work afterwards.
+    bool WaitWhileOthersAtWork(int conn, int ms);
     void Release(int conn, size_t block);
     int32_t Reached(size_t block);
 
@@ -131,6 +132,7 @@ class Task : public std::enable_shared_from_this<Task> {
 
     // blockMutex_ (taken before mutex_ where both are held): the blocks, the file, the length.
     std::mutex blockMutex_;
+    std::condition_variable blocksChanged_;  // a block completed or was released; stop
     BlockTable blocks_;
     std::unique_ptr<platform::OutputFile> file_;
     int32_t length_ = -1;

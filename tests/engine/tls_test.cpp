@@ -46,7 +46,8 @@ class TlsTest : public EngineTest {
 TEST_F(TlsTest, DownloadsOverHttpsWithTheSameRequestBytes) {
     HttpTestServer secure(0, Certificate("good"));
     auto content = MakeContent(3 * 1024 * 1024 + 11, 7);
-    secure.Route("/mp3/s.mp3", ServeFile(content));
+    // Paced, so that the block connections have their turn before the first one has it all.
+    secure.Route("/mp3/s.mp3", ServeFile(content, {.bytesPerSecond = 6 * 1024 * 1024, .extraHeaders = {}}));
     // A name is checked against the DNS names (and sent as SNI), an address against the
     // IP addresses of the certificate.
     for (const char* host : {"127.0.0.1", "localhost"}) {
