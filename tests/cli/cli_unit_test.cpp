@@ -99,13 +99,13 @@ TEST(FileName, AfterTheLastSeparatorAndNeverOutOfTheFolder) {
     }
 }
 
-TEST(FileName, NativeNamesAreUtf8AndStayOneName) {
+TEST(FileName, SystemNamesShowInUtf8AndStayOneName) {
     std::string name;
     ASSERT_TRUE(platform::FileNameForSystem("\xD6\xD0\xCE\xC4.mp3", &name));
-    EXPECT_EQ(name, "\xE4\xB8\xAD\xE6\x96\x87.mp3");  // 中文
+    EXPECT_EQ(platform::PathForDisplay(name), "\xE4\xB8\xAD\xE6\x96\x87.mp3");  // 中文
     // A lead byte before "/" hides it from the name rule; decoded, the name must not split.
     if (platform::FileNameForSystem("\x81/x.mp3", &name)) {
-        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        EXPECT_EQ(platform::PathForDisplay(name).find('/'), std::string::npos) << name;
     }
     EXPECT_FALSE(platform::FileNameForSystem("", &name));
 }
@@ -140,8 +140,9 @@ TEST(Format, LiveLineFitsTheTerminal) {
         SCOPED_TRACE(columns);
         std::string line = cli::LiveLine(wideName, 512 * 1024, 1024 * 1024, 100 * 1024, columns);
         EXPECT_LE(cli::DisplayWidth(line), columns);
-        if (columns > 20)
+        if (columns > 20) {
             EXPECT_NE(line.find("512 KiB/1.00 MiB 50% 100 KiB/s 0:05 left"), std::string::npos) << line;
+        }
     }
     EXPECT_EQ(cli::FitWidth(wideName, 5), "\xE4\xB8\xAD\xE6\x96\x87");  // never half a character
 }
