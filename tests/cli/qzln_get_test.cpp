@@ -198,6 +198,7 @@ TEST_F(QzlnGet, ThreeFilesAtOnce) {
     EXPECT_EQ(f.err, "");  // -q: nothing but failures
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ReadFile(dir_ / (std::to_string(i) + ".mp3")), *contents[static_cast<size_t>(i)]) << i;
+    std::lock_guard lock(mutex);  // the server's threads wrote under it
     ASSERT_EQ(starts.size(), 6u);
     std::sort(starts.begin(), starts.end());
     auto together = std::count_if(starts.begin(), starts.end(),
