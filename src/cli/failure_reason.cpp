@@ -62,8 +62,11 @@ std::string AudioFailureReason(const engine::TaskReport& report) {
         return "the disk is full";
     if (report.failure == Failure::kStopped)
         return "interrupted";
-    if (report.failure == Failure::kHttpStatus && report.httpStatus > 0)
-        return "audio download failed: HTTP " + std::to_string(report.httpStatus);
+    if (report.failure == Failure::kHttpStatus) {
+        // Without a status the connection never asked: the address's scheme is not fetched.
+        return report.httpStatus > 0 ? "audio download failed: HTTP " + std::to_string(report.httpStatus)
+                                     : "audio download failed: the address's scheme is not supported";
+    }
     return std::string("audio download failed: ") + Detail(report.failure);
 }
 

@@ -226,8 +226,9 @@ TEST_F(QzlnGet, InterruptLeavesNoFile) {
     EXPECT_NE(f.err.find("fail " + Url("/slow.mp3") + ": interrupted"), std::string::npos) << f.err;
 }
 
-// On a terminal: the live line, redrawn in place, then the end line.
-TEST_F(QzlnGet, LiveLineOnTerminal) {
+// On a terminal: the live line, redrawn in place, then the end line; through a pipe the
+// plain lines.
+TEST_F(QzlnGet, LiveLineOnTerminalPlainLinesThroughPipe) {
     auto content = testsupport::MakeContent(600000, 8);
     testsupport::FileOptions paced;
     paced.bytesPerSecond = 400000;
@@ -243,6 +244,17 @@ TEST_F(QzlnGet, LiveLineOnTerminal) {
     EXPECT_NE(f.out.find("\x1b[J"), std::string::npos);  // redrawn in place
     EXPECT_NE(f.out.find("done " + (dir_ / "live.mp3").string()), std::string::npos);
     EXPECT_EQ(f.out.find("get  "), std::string::npos);  // no start line: the live line stands for it
+
+    // Through a pipe: one line at the start, one at the end, nothing redrawn.
+    fs::remove(dir_ / "live.mp3");
+    Finished piped = clitest::RunThroughPipe(Args({"-n", "1", Url("/live.mp3")}), scratch_);
+    EXPECT_EQ(piped.exitCode, 0) << piped.out;
+    const std::string file = (dir_ / "live.mp3").string();
+    const std::vector<std::string> lines = clitest::Lines(piped.out);
+    ASSERT_EQ(lines.size(), 2u) << piped.out;
+    EXPECT_EQ(lines[0], "get  " + file + "  <- " + Url("/live.mp3"));
+    EXPECT_EQ(lines[1].rfind("done " + file + "  586 KiB in ", 0), 0u) << lines[1];
+    EXPECT_EQ(ReadFile(dir_ / "live.mp3"), *content);
 }
 
 TEST_F(QzlnGet, UsageErrors) {

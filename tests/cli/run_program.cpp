@@ -72,13 +72,25 @@ Finished Run(const std::vector<std::string>& args, const std::string& scratch, c
     return Wait(Start(args, scratch, input), scratch);
 }
 
-Finished RunOnTerminal(const std::vector<std::string>& args, const std::string& scratch) {
+namespace {
+
+std::string CommandLine(const std::vector<std::string>& args) {
     std::string command = "'" QZLN_GET_EXE "'";
     for (const std::string& a : args)
         command += " '" + a + "'";  // the tests' arguments hold no quote
+    return command;
+}
+
+}  // namespace
+
+Finished RunOnTerminal(const std::vector<std::string>& args, const std::string& scratch) {
     // script gives the program a terminal of its own; -e passes its exit code on.
-    Finished f = Wait(Spawn({"/usr/bin/script", "-qfec", command, "/dev/null"}, scratch, ""), scratch);
-    return f;
+    return Wait(Spawn({"/usr/bin/script", "-qfec", CommandLine(args), "/dev/null"}, scratch, ""), scratch);
+}
+
+Finished RunThroughPipe(const std::vector<std::string>& args, const std::string& scratch) {
+    return Wait(Spawn({"/bin/bash", "-c", "set -o pipefail; " + CommandLine(args) + " 2>&1 | cat"}, scratch, ""),
+                scratch);
 }
 
 std::string JsonField(const std::string& object, const std::string& key) {

@@ -23,6 +23,9 @@ Finished Run(const std::vector<std::string>& args, const std::string& scratch, c
 // The program on a pseudo-terminal: what the terminal received, stdout and stderr together.
 Finished RunOnTerminal(const std::vector<std::string>& args, const std::string& scratch);
 
+// The program with its stdout and stderr into one pipe: what came through it.
+Finished RunThroughPipe(const std::vector<std::string>& args, const std::string& scratch);
+
 // The value of a string or number field of a flat one-line JSON object; "" when absent.
 std::string JsonField(const std::string& object, const std::string& key);
 // The lines of the text.
