@@ -1,7 +1,8 @@
 #include "cli/job.h"
 
+#include <condition_variable>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 #include "cli/address_kind.h"
 #include "cli/failure_reason.h"
@@ -22,10 +23,34 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-// The engine asks before it writes over a file; the .part was cleared before the task
-// started, so one standing there now is another program's: leave it alone.
+// Event 4 of any task wakes the waiting jobs, so that a list of short files does not
+// spend a poll interval at the end of each.
+std::mutex endMutex;
+std::condition_variable endSignal;
+uint64_t tasksEnded = 0;
+
 int32_t OnEngineEvent(int32_t code, int32_t, int32_t, int32_t, int32_t) {
-    return code == engine::kEventFileExists ? 1 : 0;
+    // The engine asks before it writes over a file; the .part was cleared before the task
+    // started, so one standing there now is another program's: leave it alone.
+    if (code == engine::kEventFileExists)
+        return 1;
+    if (code == engine::kEventTaskEnded) {
+        {
+            std::lock_guard lock(endMutex);
+            ++tasksEnded;
+        }
+        endSignal.notify_all();
+    }
+    return 0;
+}
+
+// Waits for the next event 4 of any task, at most `interval`; true when one came.
+bool WaitForAnEnd(uint64_t* seen, std::chrono::milliseconds interval) {
+    std::unique_lock lock(endMutex);
+    endSignal.wait_for(lock, interval, [&] { return tasksEnded != *seen; });
+    const bool came = tasksEnded != *seen;
+    *seen = tasksEnded;
+    return came;
 }
 
 double Since(Clock::time_point start) {
@@ -169,6 +194,9 @@ JobResult RunJob(const std::string& address,
 
     engine::TaskReport report;
     bool interrupted = false;
+    uint64_t seen = 0;
+    WaitForAnEnd(&seen, std::chrono::milliseconds(0));
+    std::chrono::milliseconds wait = kPollInterval;
     for (;;) {
         report = engine::GetTaskReport(*download);
         if (report.ended)
@@ -179,7 +207,9 @@ JobResult RunJob(const std::string& address,
             download.reset();  // stops the task within its stopWait
             break;
         }
-        std::this_thread::sleep_for(kPollInterval);
+        // The object is busy until the call for event 4 has returned: after an event 4,
+        // look again soon.
+        wait = WaitForAnEnd(&seen, wait) ? std::chrono::milliseconds(1) : kPollInterval;
     }
     if (interrupted || !report.complete) {
         platform::RemoveFile(part);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "cli/address_list.h"
@@ -83,7 +85,9 @@ int RunCli(const std::vector<std::string>& args) {
     NameClaims claims;
     std::vector<JobProgress> progress(static_cast<size_t>(workers));
     std::atomic<size_t> next{0};
-    std::atomic<int> running{workers};
+    std::mutex doneMutex;
+    std::condition_variable allDone;
+    int running = workers;  // under doneMutex
     std::atomic<bool> anyFailed{false};
     auto notice = [](void* r, const JobResult& soFar) { static_cast<Reporter*>(r)->Start(soFar); };
 
@@ -91,7 +95,10 @@ int RunCli(const std::vector<std::string>& args) {
     for (int w = 0; w < workers && !addresses.empty(); ++w) {
         threads.emplace_back([&, w] {
             JobProgress& mine = progress[static_cast<size_t>(w)];
-            for (size_t i; !interrupted.load() && (i = next.fetch_add(1)) < addresses.size();) {
+            while (!interrupted.load()) {
+                const size_t i = next.fetch_add(1);
+                if (i >= addresses.size())
+                    break;
                 mine.Begin(addresses[i]);
                 JobResult r = RunJob(addresses[i], settings, claims, mine, notice, &reporter);
                 mine.End();
@@ -99,13 +106,19 @@ int RunCli(const std::vector<std::string>& args) {
                     anyFailed.store(true);
                 reporter.Finish(r);
             }
-            running.fetch_sub(1);
+            {
+                std::lock_guard lock(doneMutex);
+                --running;
+            }
+            allDone.notify_one();
         });
     }
-    // The live lines at most ten times a second.
-    while (!threads.empty() && running.load() > 0) {
+    // The live lines at most ten times a second, until the last worker is done.
+    for (std::unique_lock lock(doneMutex); !threads.empty() && running > 0;) {
+        lock.unlock();
         reporter.Tick(progress);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lock.lock();
+        allDone.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; });
     }
     for (std::thread& t : threads)
         t.join();
