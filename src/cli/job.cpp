@@ -211,9 +211,16 @@ JobResult RunJob(const std::string& address,
         // look again soon.
         wait = WaitForAnEnd(&seen, wait) ? std::chrono::milliseconds(1) : kPollInterval;
     }
-    if (interrupted || !report.complete) {
+    if (interrupted) {
+        // Cleared before the task started, so what stands there now is the task's own.
         platform::RemoveFile(part);
-        return fail(interrupted ? std::string("interrupted") : AudioFailureReason(report));
+        return fail("interrupted");
+    }
+    if (!report.complete) {
+        // A file that the engine found in its way, or could not create, is not its own.
+        if (report.fileCreated)
+            platform::RemoveFile(part);
+        return fail(AudioFailureReason(report));
     }
     switch (platform::RenameNoReplace(part, target)) {
         case platform::RenameStatus::kOk:

@@ -88,6 +88,7 @@ class Download::Impl {
         if (!task_)
             return r;
         r.complete = task_->Complete();
+        r.fileCreated = task_->FileCreated();
         r.failure = task_->FirstFailure(&r.httpStatus);
         r.length = task_->FileLength();
         return r;

@@ -52,6 +52,7 @@ bool IsBusy(Download& download);
 struct TaskReport {
     bool ended = false;                // no task, or its event 4 has returned
     bool complete = false;             // ended with every byte of the file written
+    bool fileCreated = false;          // it created its target file; what else stands there is not its own
     Failure failure = Failure::kNone;  // the first failure a connection gave up on
     int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus
     int32_t length = -1;               // of the remote file; -1 until known

@@ -253,6 +253,7 @@ Failure Task::OnLength(int conn, int32_t length) {
         std::lock_guard lock(blockMutex_);
         file_ = std::move(file);
     }
+    created_.store(true);
     Queue(kEventLength, conn, length, 0);
     // One further connection per block of the split (blocks added later by sharing out
     // work come with their connection).

@@ -66,6 +66,7 @@ class Task : public std::enable_shared_from_this<Task> {
     // Once ended: whether every byte of the file was written, and the first failure that a
     // connection gave up on (with the answer's status for kHttpStatus).
     bool Complete() const { return complete_.load(std::memory_order_acquire); }
+    bool FileCreated() const { return created_.load(); }
     Failure FirstFailure(int* httpStatus);
 
     // --- The connections' side ---
@@ -119,6 +120,7 @@ class Task : public std::enable_shared_from_this<Task> {
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
     std::atomic<bool> complete_{false};
+    std::atomic<bool> created_{false};
     Failure failure_ = Failure::kNone;  // under mutex_, as is failureStatus_
     int failureStatus_ = 0;
     std::atomic<int64_t> done_{0};
