@@ -165,7 +165,7 @@ TEST_F(WholeJob, HostileFileNamesWriteNothingAnywhere) {
 }
 
 TEST_F(WholeJob, SecondClickDuringADownloadLeavesItRunning) {
-    server_.Route("/mp3/slow.mp3", testsupport::ServeFile(content_, {.bytesPerSecond = 400000}));
+    server_.Route("/mp3/slow.mp3", testsupport::ServeFile(content_, {.bytesPerSecond = 400000, .extraHeaders = {}}));
     BrowseAndDownload(server_.BaseUrl() + "/mp3/slow.mp3");
     platform::SetControlText(编辑框2, server_.BaseUrl() + "/mp3/other.mp3");
     OnDownload();  // refused by the engine: the running task goes on

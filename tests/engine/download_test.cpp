@@ -40,8 +40,9 @@ TEST_F(DownloadTest, CompleteFilesMatchAndRequestsAreExact) {
         server_.ClearRequests();
         log_.Reset();
         Download d;
-        RunTask(d, ToolParam(server_.BaseUrl() + name, Path("t" + std::to_string(size) + ".mp3")));
-        EXPECT_TRUE(SameBytes(ReadFile(dir_ / ("t" + std::to_string(size) + ".mp3")), *content));
+        const std::string target = "t" + std::to_string(size).append(".mp3");
+        RunTask(d, ToolParam(server_.BaseUrl() + name, Path(target)));
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / target), *content));
 
         // One request without Range; every block request asks from a byte inside the file
         // (a block's start, or the middle of what is left of a block split for an idle
@@ -63,8 +64,9 @@ TEST_F(DownloadTest, CompleteFilesMatchAndRequestsAreExact) {
             EXPECT_EQ(r.raw, ExpectedRequest(name, server_.HostPort(), referer, from));
         }
         EXPECT_EQ(unranged, 1);
-        if (size < 20480)
+        if (size < 20480) {
             EXPECT_EQ(requests.size(), 1u);
+        }
 
         // Events: 5 first, 3 once with the length before any data, 4 last with the length.
         auto events = log_.Events();

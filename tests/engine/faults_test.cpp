@@ -194,9 +194,11 @@ TEST_F(FaultsTest, ServerIgnoringRangeStillGivesTheWholeFile) {
     // connection that got the whole file instead of its block failed (event 9).
     EXPECT_GE(log_.Count(engine::kEventNextBlock), 1);
     auto events = log_.Events();
-    for (const auto& e : events)
-        if (e.code == engine::kEventConnectionFailed)
+    for (const auto& e : events) {
+        if (e.code == engine::kEventConnectionFailed) {
             EXPECT_NE(e.conn, events.front().conn);
+        }
+    }
 }
 
 TEST_F(FaultsTest, WrongContentRangeIsNeverWritten) {

@@ -43,8 +43,9 @@ void Check(const Case& c, const std::function<void(const ResponseHead&)>& more =
             EXPECT_EQ(used, HeadEnd(c.input));
             EXPECT_EQ(h.status(), c.status);
             EXPECT_EQ(h.lengthState(), c.length);
-            if (c.length == Length::kValid)
+            if (c.length == Length::kValid) {
                 EXPECT_EQ(h.length(), c.lengthValue);
+            }
             if (more)
                 more(h);
         }

@@ -9,9 +9,11 @@ TEST(UrlTest, Parse) {
     struct Case {
         const char* address;
         bool ok;
-        const char *scheme, *hostPort, *host;
-        int port;
-        const char* path;
+        const char* scheme = nullptr;
+        const char* hostPort = nullptr;
+        const char* host = nullptr;
+        int port = 0;
+        const char* path = nullptr;
     };
     const Case cases[] = {
         {"http://mp3.qzln.com/mp3/123.mp3", true, "http", "mp3.qzln.com", "mp3.qzln.com", 80, "/mp3/123.mp3"},
@@ -77,8 +79,9 @@ TEST(UrlTest, ResolveLocation) {
         Url u;
         bool ok = ResolveLocation(base, c.location, &u);
         ASSERT_EQ(ok, c.result != nullptr);
-        if (ok)
+        if (ok) {
             EXPECT_EQ(u.text, c.result);
+        }
     }
 }
 

@@ -121,8 +121,9 @@ struct ArgumentCase {
 
 TEST_F(GuiTest, FirstArgumentLandsInTheAddressBox) {
     // Run once more under another ANSI code page: the program's texts stay code page 936.
-    if (const char* acp = std::getenv("QZLN_EXPECT_ACP"))
+    if (const char* acp = std::getenv("QZLN_EXPECT_ACP")) {
         ASSERT_EQ(::GetACP(), std::stoul(acp));
+    }
     const ArgumentCase cases[] = {
         {"quoted path with a space, quoted argument", L"\"a b\" c", true, L"a b"},
         {"empty quoted argument", L"\"\"", true, L""},
