@@ -37,23 +37,26 @@ std::string FormatDuration(double seconds) {
 
 std::string FormatBar(int64_t done, int64_t length, int width) {
     int filled = length > 0 ? static_cast<int>(std::min<int64_t>(done, length) * width / length) : 0;
-    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
-           "]";
+    std::string bar = "[";
+    bar.append(static_cast<size_t>(filled), '#').append(static_cast<size_t>(width - filled), '.');
+    return bar + "]";
 }
 
 std::string LiveLine(const std::string& name, int64_t done, int64_t length, double bytesPerSecond, int columns) {
-    std::string stats = " " + FormatBytes(done);
+    // Appended piece by piece: GCC 12 misreads a literal plus a temporary (-Wrestrict).
+    std::string stats = " ";
+    stats += FormatBytes(done);
     if (length >= 0) {
         int percent = length > 0 ? static_cast<int>(std::min<int64_t>(done, length) * 100 / length) : 100;
-        stats += "/" + FormatBytes(length) + " " + std::to_string(percent) + "%";
+        stats.append("/").append(FormatBytes(length)).append(" ").append(std::to_string(percent)).append("%");
     }
-    stats += " " + FormatBytes(static_cast<int64_t>(bytesPerSecond)) + "/s";
+    stats.append(" ").append(FormatBytes(static_cast<int64_t>(bytesPerSecond))).append("/s");
     double left = length >= 0 && bytesPerSecond > 0 ? static_cast<double>(length - done) / bytesPerSecond : -1;
-    stats += " " + FormatDuration(left) + " left";
+    stats.append(" ").append(FormatDuration(left)).append(" left");
     // The bar takes what is left beside a name of 20 columns, at most 20 cells.
     const int barCells = std::min(20, columns - DisplayWidth(stats) - 20 - 3);
     if (barCells >= 5)
-        stats = " " + FormatBar(done, length, barCells) + stats;
+        stats = std::string(" ").append(FormatBar(done, length, barCells)).append(stats);
     const int nameRoom = std::max(8, columns - DisplayWidth(stats));
     std::string shown = name;
     if (DisplayWidth(shown) > nameRoom)

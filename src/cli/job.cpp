@@ -177,7 +177,7 @@ JobResult RunJob(const std::string& address,
     // A .part left by an earlier run is never taken as the file: it is replaced.
     const std::string part = target + ".part";
     if (!platform::RemoveFile(part))
-        return fail("cannot remove the old " + platform::PathForDisplay(part));
+        return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part)));
     if (s.interrupted && s.interrupted->load())
         return fail("interrupted");
 

@@ -57,7 +57,7 @@ bool ParseAddress(const std::string& address, Target& t) {
     std::string query = q == std::string::npos ? std::string() : pathQuery.substr(q);
     path = RemoveDotSegments(path);
     if (path.empty() || path[0] != '/')
-        path.insert(0, "/");
+        path.insert(path.begin(), '/');
     t.path = path + query;
     return true;
 }
@@ -81,7 +81,7 @@ std::string LastError() {
         if (m > 0)
             WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), m, nullptr, nullptr);
     }
-    return out.empty() ? "network error " + std::to_string(code) : out;
+    return out.empty() ? std::string("network error ").append(std::to_string(code)) : out;
 }
 
 }  // namespace
