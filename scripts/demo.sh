@@ -5,7 +5,8 @@
 #   Without one: on a virtual display the driver does the job as a user would (parse, choose
 #   a folder in the real dialog, download, answer the closing message), screenshots go to
 #   out/, and the downloaded file is checked against the site's bytes.
-# Settings: QZLN_BUILD_DIR_WINDOWS, QZLN_BUILD_DIR_NATIVE (default build/windows, build/native).
+# Settings: QZLN_BUILD_DIR_WINDOWS, QZLN_BUILD_DIR_NATIVE (default build/windows, build/native);
+# QZLN_DEMO_DPI, the display scale Wine runs the job at (144 is 150 %, 192 is 200 %).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -71,7 +72,11 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 started=$(date +%s)
-scripts/wine-session.sh "$0" --steps "$page"
+if [ -n "${QZLN_DEMO_DPI:-}" ]; then
+    scripts/wine-session.sh tests/wine/at_dpi.sh "$QZLN_DEMO_DPI" "$0" --steps "$page"
+else
+    scripts/wine-session.sh "$0" --steps "$page"
+fi
 if [ "${QZLN_DEMO_PARSE_ONLY:-}" != 1 ]; then
     file=$(find "$out/demo-download" -type f | head -n1)
     [ -n "$file" ] || { echo "demo: FAILED, no file was downloaded" >&2; exit 1; }

@@ -20,7 +20,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 export WINEPREFIX=${QZLN_WINEPREFIX:-$root/build/wineprefix}
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or Gecko prompts, and no menu entries or file associations on the host for what
+# the programs (the installer) create in the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 locale_name=${QZLN_WINE_LOCALE:-zh_CN.UTF-8}
 timeout_s=${QZLN_WINE_TIMEOUT:-1800}

@@ -17,6 +17,18 @@
 
 namespace platform {
 
+// The runtime's own texts (code page 936 bytes): the fatal-error box and the fatal error that
+// the runtime raises itself. The program gives them before RunApplication; a text not given
+// is shown empty.
+struct RuntimeTexts {
+    const char* errorTitle;        // the box's title
+    const char* runtimeError;      // the box's first line
+    const char* errorInfo;         // before the message
+    const char* windowNotCreated;  // LoadWindow cannot create the window
+    const char* outOfMemory;       // memory cannot be had; %d stands for the byte count
+};
+void SetRuntimeTexts(const RuntimeTexts& texts);
+
 // The process's life: the runtime sets itself up, calls programMain on this thread, then
 // runs the exit routines in order of registration and shuts down. Returns the exit code.
 int RunApplication(int (*programMain)());

@@ -13,6 +13,7 @@
 //   answer ID                 press the button of that id in the message box (1 OK, 6 Yes, 7 No)
 //   pick-folder PATH [ms]     choose PATH (Unix or Windows form) in the folder dialog
 //   close [ms]                close the window, wait for the program, print its exit code
+//   esc [ms]                  press Esc in the address box, wait for the program, print its exit code
 //   sleep ms
 // Exit code 0 when every step succeeded; at the first failure it stops with 1.
 #include <cstdio>
@@ -168,10 +169,13 @@ class Driver {
                 return Fail("no folder dialog");
             return ChooseFolder(dialog, path) ? 0 : Fail("cannot choose " + Utf8(path));
         }
-        if (step == L"close") {
+        if (step == L"close" || step == L"esc") {
             const int ms = TakeInt(20000);
             std::optional<Process> process = Process::OfWindow(window_);
-            ::PostMessageW(window_, WM_CLOSE, 0, 0);
+            if (step == L"esc")
+                PostKey(NeedControl(L"编辑框1"), VK_ESCAPE);
+            else
+                ::PostMessageW(window_, WM_CLOSE, 0, 0);
             if (!process)
                 return Fail("cannot open the program");
             std::optional<DWORD> code = process->WaitExit(ms);
@@ -194,6 +198,8 @@ class Driver {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Screen coordinates as the program's own (it is DPI aware), not scaled down to 96 DPI.
+    ::SetProcessDPIAware();
     std::vector<std::wstring> args(argv + 1, argv + argc);
     return Driver(std::move(args)).Run();
 }

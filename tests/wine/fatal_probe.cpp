@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/ui_runtime.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -46,5 +47,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 2;
     mode = argv[1];
     marker = argv[2];
+    // The program's texts, as the tool's entry point gives them.
+    platform::SetRuntimeTexts(
+        {texts::kErrorTitle, texts::kRuntimeError, texts::kErrorInfo, texts::kWindowNotCreated, texts::kOutOfMemory});
     return platform::RunApplication(ProbeMain);
 }

@@ -103,7 +103,9 @@ TEST(RuntimeTest, ControlOperationsOnTheUiThreadAndFromAnother) {
     std::wstring finalStatus;
     std::thread worker([&] {
         for (int i = 0; i < 200; ++i) {
-            platform::SetControlText(kEdit, std::string("t").append(std::to_string(i)));
+            std::string text = "t";  // appended, not "t" + ...: GCC 12 sees a false overlap there
+            text += std::to_string(i);
+            platform::SetControlText(kEdit, text);
             platform::StatusBarSetText(kStatus, 2, std::to_string(i) + "KB");
         }
         platform::SetTimerPeriod(kTimer, -20);  // counts as 0: nothing changes

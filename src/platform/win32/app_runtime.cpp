@@ -15,7 +15,6 @@
 #include "platform/ui_runtime.h"
 #include "platform/win32/runtime_state.h"
 #include "platform/win32/text_convert.h"
-#include "ui/texts.h"
 
 namespace platform {
 namespace {
@@ -24,6 +23,7 @@ std::atomic<DWORD> uiThreadId{0};
 bool oleInitialised = false;  // UI thread only
 std::mutex exitMutex;
 std::vector<Handler> exitRoutines;
+RuntimeTexts runtimeTexts{"", "", "", "", ""};  // set once, before the UI thread starts
 
 void ShutDownSupport() {
     if (oleInitialised && win32::OnUiThread()) {
@@ -33,6 +33,16 @@ void ShutDownSupport() {
 }
 
 }  // namespace
+
+void SetRuntimeTexts(const RuntimeTexts& texts) {
+    auto orEmpty = [](const char* text) { return text ? text : ""; };
+    runtimeTexts = {orEmpty(texts.errorTitle), orEmpty(texts.runtimeError), orEmpty(texts.errorInfo),
+                    orEmpty(texts.windowNotCreated), orEmpty(texts.outOfMemory)};
+}
+
+const RuntimeTexts& win32::Texts() {
+    return runtimeTexts;
+}
 
 bool win32::OnUiThread() {
     return ::GetCurrentThreadId() == uiThreadId.load();
@@ -82,9 +92,10 @@ void RegisterExitRoutine(Handler routine) {
 }
 
 void FatalError(const std::string& message) {
-    const std::string text = std::string(texts::kRuntimeError) + "\r\n\r\n" + texts::kErrorInfo + message + "\r\n";
+    const RuntimeTexts& texts = win32::Texts();
+    const std::string text = std::string(texts.runtimeError) + "\r\n\r\n" + texts.errorInfo + message + "\r\n";
     // No owner; task-modal, so that no handler of the window runs behind the box.
-    ::MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(texts::kErrorTitle).c_str(),
+    ::MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(texts.errorTitle).c_str(),
                   MB_OK | MB_ICONERROR | MB_TASKMODAL);
     {
         std::lock_guard lock(exitMutex);
@@ -114,8 +125,9 @@ namespace {
     static std::atomic<bool> reporting{false};
     if (reporting.exchange(true))
         ::ExitProcess(static_cast<UINT>(-1));  // failed again while reporting
-    std::string message = texts::kOutOfMemory;
-    message.replace(message.find("%d"), 2, std::to_string(bytes));
+    std::string message = platform::win32::Texts().outOfMemory;
+    if (const size_t at = message.find("%d"); at != std::string::npos)
+        message.replace(at, 2, std::to_string(bytes));
     platform::FatalError(message);
 }
 

@@ -1,6 +1,6 @@
-// The main window of the Win32 runtime: built from its WindowSpec table, its window
-// procedure (a thin dispatcher to the On... functions below), the message loop with the
-// dialog keys, and the operations on the controls.
+// The main window of the Win32 runtime: built from its WindowSpec table at the display scale
+// of its monitor, its window procedure (a thin dispatcher to the On... functions below), the
+// message loop with the dialog keys, and the operations on the controls.
 //
 // Threads: everything here runs on the UI thread. Control changes asked for on another
 // thread go through a queue that the UI thread drains in the order of the calls; they are
@@ -11,15 +11,16 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
 
 #include "platform/ui_runtime.h"
+#include "platform/win32/display_scale.h"
 #include "platform/win32/runtime_state.h"
 #include "platform/win32/text_convert.h"
-#include "ui/texts.h"
 
 namespace platform {
 namespace {
@@ -29,6 +30,9 @@ constexpr int kChildIdBase = 1000;  // child ids stay clear of IDOK and IDCANCEL
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kRunQueued = WM_APP + 1;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE, Windows 10 1703 and later
+constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kWindowExStyle = 0;
 
 // The window and what the runtime keeps beside its controls. UI thread only.
 struct MainWindow {
@@ -40,6 +44,7 @@ struct MainWindow {
     int timerPeriod = 0;
     HWND lastFocus = nullptr;
     HBRUSH whiteBrush = nullptr;
+    win32::ScaledLook look;  // the font and icons of the window's current DPI
 } window;
 
 std::atomic<int> progressStored{0};
@@ -94,6 +99,32 @@ HWND FirstTabStop() {
     return ::GetNextDlgTabItem(window.hwnd, nullptr, FALSE);
 }
 
+// ---- the display scale ----
+
+// The outer size of the window at dpi: the layout's client area scaled, in the frame of that DPI.
+Size OuterSizeAt(int dpi) {
+    return ScaledOuterSize(*window.layout, dpi, win32::FrameForDpi(kWindowStyle, kWindowExStyle, kLayoutDpi),
+                           win32::FrameForDpi(kWindowStyle, kWindowExStyle, dpi));
+}
+
+// The status bar docks itself to the bottom on WM_SIZE, at the height its font gives it.
+void DockStatusBar() {
+    for (const auto& [id, control] : window.controlsById)
+        if (control->kind == ControlKind::StatusBar)
+            if (HWND bar = ControlWindow(id))
+                ::SendMessageW(bar, WM_SIZE, 0, 0);
+}
+
+void SetStatusParts(HWND bar, int dpi) {
+    const std::array<int, 4> edges = ScaledStatusEdges(*window.layout, dpi);
+    ::SendMessageW(bar, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+}
+
+void SetIcons(const win32::ScaledLook& look) {
+    ::SendMessageW(window.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(look.BigIcon()));
+    ::SendMessageW(window.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(look.SmallIcon()));
+}
+
 // ---- window procedure: one small function per message ----
 
 void OnCommand(HWND, int id, HWND, UINT code) {
@@ -132,9 +163,7 @@ HBRUSH OnCtlColor(HWND hwnd, HDC dc, HWND child, int type) {
 }
 
 void OnSize(HWND, UINT, int, int) {
-    for (const auto& [id, control] : window.controlsById)
-        if (control->kind == ControlKind::StatusBar)
-            ::SendMessageW(window.controls[id], WM_SIZE, 0, 0);
+    DockStatusBar();
 }
 
 // The focus goes back to the control that had it when the window is activated again.
@@ -156,6 +185,38 @@ void OnSetFocus(HWND, HWND) {
         ::SetFocus(target);
 }
 
+// The window moved to a monitor of another scale, or the scale changed: every control, the
+// font, the status-bar parts and the icons at the new DPI, in the rectangle Windows suggests.
+void OnDpiChanged(HWND hwnd, int dpi, const RECT& suggested) {
+    win32::ScaledLook look(dpi);
+    ::SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(look.Font()), FALSE);
+    for (const auto& [id, child] : window.controls) {
+        const ControlSpec& c = *window.controlsById[id];
+        const Box box = ScaledBox(c, dpi);
+        ::SetWindowPos(child, nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(look.Font()), TRUE);
+        if (c.kind == ControlKind::StatusBar)
+            SetStatusParts(child, dpi);
+    }
+    DockStatusBar();
+    SetIcons(look);
+    window.look = std::move(look);  // the old font and icons go now that nothing uses them
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Asked before a change of scale: the size that OnDpiChanged will get suggested, so that the
+// client area is the layout's at the new DPI, not the old outer size stretched.
+bool OnGetDpiScaledSize(int dpi, SIZE* size) {
+    if (!window.layout)
+        return false;
+    const Size outer = OuterSizeAt(dpi);
+    size->cx = outer.width;
+    size->cy = outer.height;
+    return true;
+}
+
 void OnDestroy(HWND hwnd) {
     windowAlive = false;
     ::KillTimer(hwnd, kTimerId);
@@ -171,6 +232,11 @@ void OnDestroy(HWND hwnd) {
     ::PostQuitMessage(0);
 }
 
+// The controls are gone by now: their font and the window's icons can go too.
+void OnNcDestroy(HWND) {
+    window.look = win32::ScaledLook();
+}
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         HANDLE_MSG(hwnd, WM_COMMAND, OnCommand);
@@ -181,6 +247,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         HANDLE_MSG(hwnd, WM_ACTIVATE, OnActivate);
         HANDLE_MSG(hwnd, WM_SETFOCUS, OnSetFocus);
         HANDLE_MSG(hwnd, WM_DESTROY, OnDestroy);
+        HANDLE_MSG(hwnd, WM_NCDESTROY, OnNcDestroy);
+        case WM_DPICHANGED:
+            OnDpiChanged(hwnd, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case kGetDpiScaledSize:
+            return OnGetDpiScaledSize(LOWORD(wParam), reinterpret_cast<SIZE*>(lParam));
         case kRunQueued:
             RunQueued();
             return 0;
@@ -232,16 +304,17 @@ ClassAndStyle StyleOf(const ControlSpec& c) {
     }
 }
 
-bool CreateControl(const WindowSpec& layout, const ControlSpec& c, HINSTANCE instance, HFONT font) {
+bool CreateControl(const ControlSpec& c, HINSTANCE instance, int dpi, HFONT font) {
     window.controlsById[c.id] = &c;
     if (c.kind == ControlKind::Timer)
         window.timerControl = c.id;
     const ClassAndStyle cs = StyleOf(c);
     if (!cs.className)
         return true;
+    const Box box = ScaledBox(c, dpi);
     HWND hwnd = ::CreateWindowExW(
-        cs.exStyle, cs.className, win32::Widen(c.text ? c.text : "").c_str(), cs.style, c.left, c.top, c.width,
-        c.height, window.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kChildIdBase + c.id)), instance, nullptr);
+        cs.exStyle, cs.className, win32::Widen(c.text ? c.text : "").c_str(), cs.style, box.left, box.top, box.width,
+        box.height, window.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kChildIdBase + c.id)), instance, nullptr);
     if (!hwnd)
         return false;
     window.controls[c.id] = hwnd;
@@ -252,7 +325,7 @@ bool CreateControl(const WindowSpec& layout, const ControlSpec& c, HINSTANCE ins
         ::SendMessageW(hwnd, PBM_SETRANGE32, 0, 100);
         ::SendMessageW(hwnd, PBM_SETPOS, 0, 0);
     } else if (c.kind == ControlKind::StatusBar) {
-        ::SendMessageW(hwnd, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(layout.statusPartRightEdges));
+        SetStatusParts(hwnd, dpi);
         for (int part = 0; part < 4; ++part)
             ::SendMessageW(hwnd, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(L""));
     }
@@ -264,30 +337,42 @@ bool CreateControl(const WindowSpec& layout, const ControlSpec& c, HINSTANCE ins
 void LoadWindow(const WindowSpec& layout) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     if (!RegisterWindowClass(instance))
-        FatalError(texts::kWindowNotCreated);
+        FatalError(win32::Texts().windowNotCreated);
     if (!window.whiteBrush)
         window.whiteBrush = ::CreateSolidBrush(kWhite);
 
     // Centred on the primary screen (not its work area), each division truncated.
-    const int left = (::GetSystemMetrics(SM_CXSCREEN) - layout.outerWidth) / 2;
-    const int top = (::GetSystemMetrics(SM_CYSCREEN) - layout.outerHeight) / 2;
+    auto centred = [](Size outer) {
+        return POINT{(::GetSystemMetrics(SM_CXSCREEN) - outer.width) / 2,
+                     (::GetSystemMetrics(SM_CYSCREEN) - outer.height) / 2};
+    };
+    const POINT at96 = centred({layout.outerWidth, layout.outerHeight});
     HWND hwnd =
-        ::CreateWindowExW(0, kWindowClass, win32::Widen(layout.caption).c_str(), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                          left, top, layout.outerWidth, layout.outerHeight, nullptr, nullptr, instance, nullptr);
+        ::CreateWindowExW(kWindowExStyle, kWindowClass, win32::Widen(layout.caption).c_str(), kWindowStyle, at96.x,
+                          at96.y, layout.outerWidth, layout.outerHeight, nullptr, nullptr, instance, nullptr);
     if (!hwnd)
-        FatalError(texts::kWindowNotCreated);
+        FatalError(win32::Texts().windowNotCreated);
     window.layout = &layout;
     window.hwnd = hwnd;
     progressStored = 0;
     window.timerPeriod = 0;
 
-    HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    // The scale of the monitor the window appears on; the layout's sizes are for 96 DPI.
+    const int dpi = win32::WindowDpi(hwnd);
+    window.look = win32::ScaledLook(dpi);
+    if (dpi != kLayoutDpi) {
+        const Size outer = OuterSizeAt(dpi);
+        const POINT at = centred(outer);
+        ::SetWindowPos(hwnd, nullptr, at.x, at.y, outer.width, outer.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    HFONT font = window.look.Font();
     ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     for (const ControlSpec& c : layout.controls)
-        if (!CreateControl(layout, c, instance, font)) {
+        if (!CreateControl(c, instance, dpi, font)) {
             ::DestroyWindow(hwnd);
-            FatalError(texts::kWindowNotCreated);
+            FatalError(win32::Texts().windowNotCreated);
         }
+    SetIcons(window.look);
     {
         std::lock_guard lock(queueMutex);
         liveWindow = hwnd;
