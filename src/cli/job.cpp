@@ -188,7 +188,8 @@ JobResult RunJob(const std::string& address,
     auto download = std::make_unique<engine::Download>();
     if (!engine::AddTask(*download, *param))
         return fail("audio download failed: not a download address");
-    progress.Started(r.file, Clock::now());
+    // The live line names the file alone; the folder is the same for all.
+    progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
     if (notice)
         notice(context, r);
 
