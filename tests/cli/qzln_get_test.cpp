@@ -267,6 +267,7 @@ TEST_F(QzlnGet, UsageErrors) {
         {"--frobnicate", "x"},
         {"-d"},
         {"-i", "/nonexistent/list.txt"},
+        {"-d", "a\\b", "x"},  // natively "\" would be read as a separator
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? std::string("(none)") : args[0]);

@@ -62,7 +62,7 @@ CreateStatus CreateOutputFile(const std::string& windowsPath, int64_t length, st
     if (fd < 0)
         return errno == EEXIST ? CreateStatus::kExists : CreateStatus::kFailed;
     if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
-        const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+        const bool full = errno == ENOSPC || errno == EDQUOT;
         close(fd);
         unlink(path.c_str());
         return full ? CreateStatus::kDiskFull : CreateStatus::kFailed;
