@@ -1,6 +1,6 @@
 // engine_cli ADDRESS TARGET [CONNECTIONS]: one download with the engine, set up as the
 // tool sets it (five connections, 10240-byte reads). Exit code 0 when the whole file
-// arrived, 1 otherwise.
+// arrived, 1 otherwise. QZLN_CA_FILE: a CA to trust besides the system's (https).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "engine/download.h"
 #include "engine/events.h"
+#include "platform/tls_stream.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     trace = std::getenv("QZLN_TRACE") != nullptr;
+    if (const char* ca = std::getenv("QZLN_CA_FILE"); ca && *ca && !platform::TrustExtraCaFile(ca)) {
+        std::fprintf(stderr, "engine_cli: cannot read %s\n", ca);
+        return 2;
+    }
     engine::TaskParam p;
     p.mode = 4096;
     p.address = argv[1];

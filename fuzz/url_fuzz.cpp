@@ -29,12 +29,14 @@ bool Same(const Url& a, const Url& b) {
 }
 
 void CheckParsed(const Url& u) {
-    Check(u.scheme == "http" || u.scheme == "ftp" || u.scheme == "mms" || u.scheme == "mmst" || u.scheme == "rtsp");
+    Check(u.scheme == "http" || u.scheme == "https" || u.scheme == "ftp" || u.scheme == "mms" || u.scheme == "mmst" ||
+          u.scheme == "rtsp");
     Check(!u.host.empty() && !u.hostPort.empty());
     for (unsigned char c : u.hostPort)
         Check(c > 0x20 && c != 0x7F);
     Check(u.port >= 1 && u.port <= 65535);
     Check(!u.path.empty() && u.path[0] == '/');
+    Check(u.text.find('#') == std::string::npos);  // a fragment never goes on the wire
     Url again;
     Check(engine::ParseUrl(u.text, &again));
     Check(Same(u, again));

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, quietly; does nothing when all are there.
 set -euo pipefail
+# libgnutls30: Wine's Schannel works through it (only recommended by Wine, which is installed
+# without recommendations); ca-certificates: the system's roots for TLS natively.
 packages=(
     cmake ninja-build g++ clang llvm libclang-rt-14-dev googletest libcurl4-openssl-dev python3
     mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     wine wine64 fonts-wine locales xvfb xauth x11-utils x11-apps xdotool openbox fonts-wqy-microhei imagemagick
     nginx-light aria2 axel curl wget hyperfine valgrind
-    libssl-dev openssl nsis osslsigncode lintian dpkg-dev tmux zip unzip
+    libssl-dev openssl ca-certificates libgnutls30 nsis osslsigncode lintian dpkg-dev tmux zip unzip
 )
 missing=()
 for p in "${packages[@]}"; do

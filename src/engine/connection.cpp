@@ -31,6 +31,10 @@ Failure FromNet(platform::NetStatus s, Failure onFailure) {
             return Failure::kClosedEarly;
         case platform::NetStatus::kStopped:
             return Failure::kStopped;
+        case platform::NetStatus::kTlsFailed:
+            return Failure::kTls;
+        case platform::NetStatus::kCertificate:
+            return Failure::kCertificate;
         case platform::NetStatus::kFailed:
             break;
     }
@@ -114,7 +118,7 @@ Failure Connection::Attempt() {
             return Failure::kNone;  // done or carried on by another
         rangeFrom = next;
     }
-    platform::TcpSocket socket;
+    platform::NetStream socket;
     ResponseHead head;
     size_t bodyStart = 0, bodySize = 0;
     Failure f = Exchange(socket, rangeFrom, &head, &bodyStart, &bodySize);
@@ -136,7 +140,7 @@ Failure Connection::Attempt() {
 
 // Connects, sends the request and reads the answer head, following redirects; on success
 // the first body bytes are in buffer_[bodyStart, bodyStart + bodySize).
-Failure Connection::Exchange(platform::TcpSocket& socket,
+Failure Connection::Exchange(platform::NetStream& socket,
                              std::optional<int32_t> rangeFrom,
                              ResponseHead* head,
                              size_t* bodyStart,
@@ -145,14 +149,17 @@ Failure Connection::Exchange(platform::TcpSocket& socket,
     const auto& stop = *halt_;
     for (int redirects = 0;; ++redirects) {
         Url url = task_->CurrentUrl();
-        if (url.scheme != "http")
-            return Failure::kHttpStatus;  // the other schemes are not fetched here
+        // The other schemes are not fetched here, nor https through a proxy (no CONNECT).
+        const bool secure = url.scheme == "https";
+        if ((url.scheme != "http" && !secure) || (secure && config.proxy))
+            return Failure::kHttpStatus;
         RequestInput in{url, config.referer, rangeFrom, config.proxy.has_value()};
         std::string request;
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
         const Url& peer = config.proxy ? *config.proxy : url;
-        Failure f = FromNet(socket.Connect(peer.host, peer.port, config.connectTimeout, stop), Failure::kConnect);
+        Failure f =
+            FromNet(socket.Connect(peer.host, peer.port, secure, config.connectTimeout, stop), Failure::kConnect);
         if (f != Failure::kNone)
             return f;
         f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);
@@ -216,7 +223,7 @@ Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int32_t>
     return Failure::kNone;
 }
 
-Failure Connection::ReadBody(platform::TcpSocket& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize) {
+Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize) {
     const TaskConfig& config = task_->config();
     const auto& stop = *halt_;
     // With a length, the end of the body is known even if the server keeps the connection.

@@ -10,7 +10,7 @@
 
 #include "engine/failure.h"
 #include "engine/response_head.h"
-#include "platform/tcp_socket.h"
+#include "platform/tls_stream.h"
 
 namespace engine {
 
@@ -28,13 +28,13 @@ class Connection {
 
   private:
     Failure Attempt();
-    Failure Exchange(platform::TcpSocket& socket,
+    Failure Exchange(platform::NetStream& socket,
                      std::optional<int32_t> rangeFrom,
                      ResponseHead* head,
                      size_t* bodyStart,
                      size_t* bodySize);
     Failure CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom);
-    Failure ReadBody(platform::TcpSocket& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
+    Failure ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
     bool Pause(int ms);
     size_t ReadSize();
 

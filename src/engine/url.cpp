@@ -11,7 +11,14 @@ struct SchemeInfo {
     std::string_view name;
     int port;
 };
-constexpr std::array<SchemeInfo, 5> kSchemes{{{"http", 80}, {"ftp", 21}, {"mms", 1755}, {"mmst", 1755}, {"rtsp", 554}}};
+constexpr std::array<SchemeInfo, 6> kSchemes{
+    {{"http", 80}, {"https", 443}, {"ftp", 21}, {"mms", 1755}, {"mmst", 1755}, {"rtsp", 554}}};
+
+// A fragment belongs to the client and never goes on the wire (RFC 3986 section 3.5,
+// RFC 9110 section 7.1): it is gone before anything else looks at the address.
+std::string_view WithoutFragment(std::string_view address) {
+    return address.substr(0, address.find('#'));
+}
 
 bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
@@ -101,6 +108,7 @@ std::string RemoveDotSegments(std::string_view path) {
 }  // namespace
 
 bool ParseUrl(std::string_view address, Url* url) {
+    address = WithoutFragment(address);
     size_t sep = address.find("://");
     if (sep == std::string_view::npos || sep == 0)
         return false;
@@ -126,12 +134,18 @@ bool ParseUrl(std::string_view address, Url* url) {
 }
 
 bool ResolveLocation(const Url& base, std::string_view location, Url* out) {
-    while (!location.empty() && (location.front() == ' ' || location.front() == '\t'))
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!location.empty() && blank(location.front()))
         location.remove_prefix(1);
-    while (!location.empty() && (location.back() == ' ' || location.back() == '\t'))
-        location.remove_suffix(1);
     if (location.empty())
         return false;
+    if (location.front() == '#') {
+        *out = base;  // "#part" alone names the current address again
+        return true;
+    }
+    location = WithoutFragment(location);
+    while (!location.empty() && blank(location.back()))
+        location.remove_suffix(1);
     size_t sep = location.find("://");
     size_t firstSlash = location.find('/');
     if (sep != std::string_view::npos && (firstSlash == std::string_view::npos || sep < firstSlash)) {

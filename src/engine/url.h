@@ -1,5 +1,5 @@
 // Addresses of download tasks: splitting an address into scheme, host and path, resolving
-// a Location against the current address, and the escaping that keeps control bytes out
+// a Location against the current address (fragments dropped from both), and the escaping that keeps control bytes out
 // of request heads. Pure functions, safe on any input (fuzzed directly).
 #pragma once
 
@@ -9,15 +9,15 @@
 namespace engine {
 
 struct Url {
-    std::string scheme;    // lower case: http, ftp, mms, mmst or rtsp
+    std::string scheme;    // lower case: http, https, ftp, mms, mmst or rtsp
     std::string hostPort;  // the host part as written, port included (the Host line)
     std::string host;      // without the port
     int port = 0;          // the scheme's default when none is written
     std::string path;      // from the first "/" after the host, query included
-    std::string text;      // the whole address as written (or as resolved from a Location)
+    std::string text;      // the whole address as written (or as resolved from a Location), without its fragment
 };
 
-// False for an empty address, a scheme the engine does not know, no "/" after the host,
+// A "#fragment" is dropped first. False for an empty address, a scheme the engine does not know, no "/" after the host,
 // an empty host, a bad port, or a host holding control bytes (0x00-0x1F, 0x7F) or spaces.
 bool ParseUrl(std::string_view address, Url* url);
 

@@ -18,6 +18,9 @@ enum class NetStatus {
     kClosed,  // orderly end of the peer's data
     kFailed,  // reset or any other error
     kStopped,
+    // TLS only (tls_stream.h): neither is worth another try.
+    kTlsFailed,    // no common protocol of TLS 1.2 or later, or the peer broke the handshake off
+    kCertificate,  // the peer's certificate chain or name does not hold for the host
 };
 
 // Once per process before the first socket (Winsock needs it); safe to call again.
@@ -38,6 +41,10 @@ class TcpSocket {
     NetStatus Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const std::atomic<bool>& stop);
     void Close();
     bool IsOpen() const { return handle_ != kInvalid; }
+    // For a TLS layer that reads and writes the socket itself: its descriptor, and a wait
+    // until it can be read (or written), sliced like every other wait.
+    intptr_t native() const { return handle_; }
+    NetStatus WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop);
 
   private:
     static constexpr intptr_t kInvalid = -1;

@@ -280,7 +280,7 @@ TEST_F(DownloadTest, DestroyWithoutTaskReturnsAtOnce) {
 TEST_F(DownloadTest, AddTaskRefusals) {
     const char* bad[] = {"",
                          "mp3.example/x.mp3",
-                         "https://127.0.0.1/x.mp3",
+                         "gopher://127.0.0.1/x.mp3",
                          "http://127.0.0.1",
                          "http:///x.mp3",
                          "http://127.0.0.1:99999/x.mp3",

@@ -29,7 +29,16 @@ TEST(RequestTest, ExactBytes) {
     proxy.viaProxy = true;
     RequestInput proxyBlock = proxy;
     proxyBlock.rangeFrom = 7;
+    RequestInput moved;
+    ASSERT_TRUE(ResolveLocation(Input("https://h/a/b.mp3").url, "/this/moo.html/14130002#fragmentpart", &moved.url));
     const Case cases[] = {
+        // Inside TLS the head is the same as in the clear; a fragment never reaches it.
+        {"https with a fragment", Input("https://mp3.qzln.com/mp3/1234.mp3#t=10"),
+         "GET /mp3/1234.mp3 HTTP/1.1\r\nHost: mp3.qzln.com\r\nAccept: */*\r\nReferer: https://mp3.qzln.com/mp3\r\n" +
+             ua + tail},
+        {"redirect with a fragment", moved,
+         "GET /this/moo.html/14130002 HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nReferer: https://h/this/moo.html\r\n" + ua +
+             tail},
         {"first request", Input("http://mp3.qzln.com/mp3/1234.mp3"),
          "GET /mp3/1234.mp3 HTTP/1.1\r\nHost: mp3.qzln.com\r\nAccept: */*\r\nReferer: http://mp3.qzln.com/mp3\r\n" +
              ua + tail},

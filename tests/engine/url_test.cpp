@@ -8,47 +8,50 @@ namespace {
 TEST(UrlTest, Parse) {
     struct Case {
         const char* address;
-        bool ok;
-        const char* scheme = nullptr;
-        const char* hostPort = nullptr;
-        const char* host = nullptr;
-        int port = 0;
-        const char* path = nullptr;
+        const char *scheme, *hostPort, *host;
+        int port;
+        const char* path;
     };
     const Case cases[] = {
-        {"http://mp3.qzln.com/mp3/123.mp3", true, "http", "mp3.qzln.com", "mp3.qzln.com", 80, "/mp3/123.mp3"},
-        {"HTTP://Host:8080/a?b=c/d", true, "http", "Host:8080", "Host", 8080, "/a?b=c/d"},
-        {"ftp://h/f", true, "ftp", "h", "h", 21, "/f"},
-        {"mms://h/f", true, "mms", "h", "h", 1755, "/f"},
-        {"MMST://h/f", true, "mmst", "h", "h", 1755, "/f"},
-        {"rtsp://h/f", true, "rtsp", "h", "h", 554, "/f"},
-        {"http://[::1]:81/x", true, "http", "[::1]:81", "::1", 81, "/x"},
-        {"http://h/", true, "http", "h", "h", 80, "/"},
-        {"", false},
-        {"https://h/x", false},
-        {"h/x", false},
-        {"http://h", false},
-        {"http:///x", false},
-        {"http://h:/x", false},
-        {"http://h:0/x", false},
-        {"http://h:65536/x", false},
-        {"http://h:8a/x", false},
-        {"http://h\r\nX: y/x", false},
-        {"http://h\x7f/x", false},
-        {"http://a b/x", false},
+        {"http://mp3.qzln.com/mp3/123.mp3", "http", "mp3.qzln.com", "mp3.qzln.com", 80, "/mp3/123.mp3"},
+        {"HTTP://Host:8080/a?b=c/d", "http", "Host:8080", "Host", 8080, "/a?b=c/d"},
+        {"ftp://h/f", "ftp", "h", "h", 21, "/f"},
+        {"mms://h/f", "mms", "h", "h", 1755, "/f"},
+        {"MMST://h/f", "mmst", "h", "h", 1755, "/f"},
+        {"rtsp://h/f", "rtsp", "h", "h", 554, "/f"},
+        {"http://[::1]:81/x", "http", "[::1]:81", "::1", 81, "/x"},
+        {"http://h/", "http", "h", "h", 80, "/"},
+        {"HTTPS://h/x", "https", "h", "h", 443, "/x"},
+        {"https://127.0.0.1:8443/a", "https", "127.0.0.1:8443", "127.0.0.1", 8443, "/a"},
+        // The fragment never reaches the path, the Host line or the Referer.
+        {"http://h/this/moo.html/14130002#fragmentpart", "http", "h", "h", 80, "/this/moo.html/14130002"},
+        {"http://h/a?q=1#f/g?h", "http", "h", "h", 80, "/a?q=1"},
+        {"http://h/#", "http", "h", "h", 80, "/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         Url u;
-        ASSERT_EQ(ParseUrl(c.address, &u), c.ok);
-        if (!c.ok)
-            continue;
+        ASSERT_TRUE(ParseUrl(c.address, &u));
         EXPECT_EQ(u.scheme, c.scheme);
         EXPECT_EQ(u.hostPort, c.hostPort);
         EXPECT_EQ(u.host, c.host);
         EXPECT_EQ(u.port, c.port);
         EXPECT_EQ(u.path, c.path);
-        EXPECT_EQ(u.text, c.address);
+        EXPECT_EQ(u.text, std::string(c.address).substr(0, std::string(c.address).find('#')));
+    }
+    const char* refused[] = {
+        "http://h#x/y",       "",
+        "httpx://h/x",        "h/x",
+        "http://h",           "http:///x",
+        "http://h:/x",        "http://h:0/x",
+        "http://h:65536/x",   "http://h:8a/x",
+        "http://h\r\nX: y/x", "http://h\x7f/x",
+        "http://a b/x",
+    };
+    for (const char* address : refused) {
+        SCOPED_TRACE(address);
+        Url u;
+        EXPECT_FALSE(ParseUrl(address, &u));
     }
 }
 
@@ -70,8 +73,14 @@ TEST(UrlTest, ResolveLocation) {
         {"../e.mp3?x=/y", "http://h:81/a/e.mp3?x=/y"},
         {"./../../../f", "http://h:81/f"},
         {"?r=2", "http://h:81/a/b/c.mp3?r=2"},
+        {"https://h/x", "https://h/x"},
+        {"https://h", "https://h/"},
+        {"/this/moo.html/14130002#fragmentpart", "http://h:81/this/moo.html/14130002"},
+        {"http://o/x.mp3#a b", "http://o/x.mp3"},
+        {"d.mp3#", "http://h:81/a/b/d.mp3"},
+        {"#only", "http://h:81/a/b/c.mp3?q=1"},
         {"", nullptr},
-        {"https://h/x", nullptr},
+        {"httpx://h/x", nullptr},
         {"http://bad\rhost/x", nullptr},
     };
     for (const auto& c : cases) {

@@ -21,6 +21,7 @@ Fault PickFault(Rng& rng, bool ranged) {
         {Fault::kReset, 3, false},       {Fault::kStall, 2, false},       {Fault::kIgnoreRange, 1, true},
         {Fault::kShiftedRange, 1, true}, {Fault::kWrongLength, 1, false}, {Fault::kNoLength, 1, false},
         {Fault::kLongHeader, 1, false},  {Fault::kRedirect, 1, false},    {Fault::kChunked, 1, false},
+        {Fault::kCut, 1, false},
     };
     int total = 0;
     for (const auto& w : kTable)
@@ -108,6 +109,8 @@ const char* FaultName(Fault f) {
             return "redirect";
         case Fault::kChunked:
             return "chunked";
+        case Fault::kCut:
+            return "cut";
         case Fault::kCount:
             break;
     }
@@ -148,12 +151,15 @@ testsupport::Handler HostileFileServer(HostileOptions options, std::shared_ptr<H
                 c.Send(honest) && SendBody(c, body, rate);
                 return;
             case Fault::kReset:
-            case Fault::kStall: {
+            case Fault::kStall:
+            case Fault::kCut: {
                 std::string answer = honest + std::string(body);
                 size_t cut = static_cast<size_t>(rng.Between(0, int64_t(answer.size()) - 1));
                 SendBody(c, std::string_view(answer).substr(0, cut), rate);
                 if (fault == Fault::kStall) {
                     c.SleepMs(options.stallMs);
+                } else if (fault == Fault::kCut) {
+                    c.Cut();
                 } else {
                     c.SleepMs(static_cast<int>(rng.Between(0, 20)));
                     c.Reset();
@@ -208,7 +214,7 @@ testsupport::Handler HostileFileServer(HostileOptions options, std::shared_ptr<H
                 std::string location;
                 switch (rng.Between(0, 2)) {
                     case 0:
-                        location = host ? "http://" + *host + options.pathPrefix + hop : hop;
+                        location = host ? options.scheme + "://" + *host + options.pathPrefix + hop : hop;
                         break;
                     case 1:
                         location = options.pathPrefix + hop;

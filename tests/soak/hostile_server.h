@@ -23,6 +23,7 @@ enum class Fault {
     kLongHeader,    // a head longer than any client should accept
     kRedirect,      // 302 to another path of the same content, absolute or relative
     kChunked,       // the body in chunked transfer coding
+    kCut,           // the connection closed at a random byte (under TLS without close_notify)
     kCount,
 };
 const char* FaultName(Fault f);
@@ -34,6 +35,7 @@ struct HostileOptions {
     int stallMs = 1000;      // how long a stall lasts; longer than the client's receive time-out
     int bytesPerSecond = 0;  // bodies are sent at about this rate (0: at once), so that blocks overlap
     std::string pathPrefix = "/soak/";
+    std::string scheme = "http";  // of absolute redirects: the server's own
 };
 
 // Counts of what the server did, for the soak's figures.

@@ -25,11 +25,13 @@
 #include <thread>
 #include <vector>
 
-#include "soak/rng.h"
 #include "engine/download.h"
 #include "engine/events.h"
 #include "engine/tuning.h"
+#include "platform/tls_stream.h"
 #include "soak/hostile_server.h"
+#include "soak/rng.h"
+#include "support/tls_test_server.h"
 
 namespace fs = std::filesystem;
 using soak::Rng;
@@ -124,6 +126,7 @@ struct Figures {
     int downloads = 0, complete = 0, failed = 0, abandoned = 0, noFile = 0, violations = 0;
     int writeErrors = 0, writeErrorsComplete = 0;  // rounds whose writes failed midway, and of them complete
     int connections = 0;
+    int tlsDownloads = 0;  // rounds served over TLS
     int faults[static_cast<int>(soak::Fault::kCount)] = {};
 };
 
@@ -174,6 +177,8 @@ bool Round::Run(engine::Download& download, Figures& fig) {
         disk = pick < 3 ? Disk::kMissingFolder : pick < 6 ? Disk::kFullAtCreate : Disk::kFullWhileWriting;
     }
     const int64_t limit = rng_.Between(0, int64_t(size) - 1);
+    // A share of the rounds over TLS, when the test certificates are at hand.
+    const bool tls = rng_.Percent(30) && std::getenv("QZLN_TEST_CERTS");
 
     fs::create_directories(folder_);
     // The tool's target is a Windows path: folder, "\", file name.
@@ -191,8 +196,12 @@ bool Round::Run(engine::Download& download, Figures& fig) {
                                                                      : target;
 
     auto stats = std::make_shared<soak::HostileStats>();
-    testsupport::HttpTestServer server;
+    testsupport::HttpTestServer server(
+        0, tls ? testsupport::TlsStreams(testsupport::TestCertFile("good.pem"), testsupport::TestCertFile("leaf.key"))
+               : nullptr);
+    fig.tlsDownloads += tls;
     soak::HostileOptions hostile;
+    hostile.scheme = tls ? "https" : "http";
     hostile.content = content;
     hostile.seed = seed_;
     hostile.faultPercent = faultPercent;
@@ -421,6 +430,10 @@ int main(int argc, char** argv) {
     engine::EngineTuning tuning = engine::GetEngineTuning();
     tuning.retryPauseMs = 20;
     engine::SetEngineTuning(tuning);
+    if (std::getenv("QZLN_TEST_CERTS") && !platform::TrustExtraCaFile(testsupport::TestCertFile("ca.pem"))) {
+        std::fprintf(stderr, "soak: cannot read the test CA\n");
+        return 2;
+    }
 
     Figures fig;
     const auto start = std::chrono::steady_clock::now();
@@ -449,7 +462,7 @@ int main(int argc, char** argv) {
         timeUp ? " (time limit reached)" : "");
     std::printf("soak: %d downloads met a write error midway, %d of them had finished before it\n", fig.writeErrors,
                 fig.writeErrorsComplete);
-    std::printf("soak: %d server connections;", fig.connections);
+    std::printf("soak: %d downloads over TLS; %d server connections;", fig.tlsDownloads, fig.connections);
     for (int f = 0; f < static_cast<int>(soak::Fault::kCount); ++f)
         std::printf(" %s %d", soak::FaultName(static_cast<soak::Fault>(f)), fig.faults[f]);
     std::printf("\nsoak: seed %llu (again: hostile_soak %s %llu --downloads %d)\n",

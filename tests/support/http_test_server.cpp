@@ -53,7 +53,7 @@ std::optional<std::string> Request::Header(std::string_view name) const {
 
 bool Connection::Send(std::string_view bytes) {
     while (!bytes.empty() && !closed_) {
-        long n = sock::Send(s_, bytes.data(), bytes.size());
+        long n = stream_.Send(bytes.data(), bytes.size());
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -82,13 +82,19 @@ void Connection::Reset() {
     closed_ = true;
 }
 
+void Connection::Cut() {
+    if (closed_) return;
+    sock::Close(s_);
+    closed_ = true;
+}
+
 void Connection::SleepMs(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopping_ && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-HttpTestServer::HttpTestServer(int port) : port_(port) {
+HttpTestServer::HttpTestServer(int port, StreamFactory secure) : port_(port), secure_(std::move(secure)) {
     sock::Startup();
     listener_ = sock::ListenLoopback(&port_);
     if (listener_ == sock::kInvalid) std::abort();
@@ -97,7 +103,7 @@ HttpTestServer::HttpTestServer(int port) : port_(port) {
 
 HttpTestServer::~HttpTestServer() { Stop(); }
 
-std::string HttpTestServer::BaseUrl() const { return "http://" + HostPort(); }
+std::string HttpTestServer::BaseUrl() const { return (secure_ ? "https://" : "http://") + HostPort(); }
 std::string HttpTestServer::HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
 void HttpTestServer::Route(const std::string& target, Handler handler) {
@@ -113,6 +119,11 @@ void HttpTestServer::SetDefault(Handler handler) {
 std::vector<Request> HttpTestServer::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+int HttpTestServer::Accepted() const {
+    std::lock_guard lock(mutex_);
+    return accepted_;
 }
 
 size_t HttpTestServer::RequestCount() const {
@@ -158,15 +169,36 @@ void HttpTestServer::AcceptLoop() {
     }
 }
 
+namespace {
+
+class PlainStream : public Stream {
+public:
+    explicit PlainStream(sock::Handle s) : s_(s) {}
+    long Recv(char* buf, size_t len) override { return sock::Recv(s_, buf, len); }
+    long Send(const char* buf, size_t len) override { return sock::Send(s_, buf, len); }
+
+private:
+    sock::Handle s_;
+};
+
+}  // namespace
+
 void HttpTestServer::Serve(sock::Handle s, int index) {
+    std::unique_ptr<Stream> stream = secure_ ? secure_(s) : std::make_unique<PlainStream>(s);
+    if (!stream) {  // the handshake failed: no request
+        std::lock_guard lock(mutex_);
+        open_.erase(std::remove(open_.begin(), open_.end(), s), open_.end());
+        sock::Close(s);
+        return;
+    }
+    Connection conn(s, *stream, stopping_);
     std::string head;
     char buf[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxHead) {
-        long n = sock::Recv(s, buf, sizeof buf);
+        long n = stream->Recv(buf, sizeof buf);
         if (n <= 0) break;
         head.append(buf, static_cast<size_t>(n));
     }
-    Connection conn(s, stopping_);
     size_t end = head.find("\r\n\r\n");
     if (end != std::string::npos && !stopping_) {
         Request req = ParseHead(head.substr(0, end + 4));
@@ -184,6 +216,8 @@ void HttpTestServer::Serve(sock::Handle s, int index) {
         else
             conn.Send(MakeReply(404, "not found"));
     }
+    if (!conn.closed()) stream->Finish();
+    stream.reset();
     std::lock_guard lock(mutex_);
     open_.erase(std::remove(open_.begin(), open_.end(), s), open_.end());
     if (!conn.closed()) sock::Close(s);
@@ -233,8 +267,9 @@ Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions option
         bool hasRange = req.Header("Range").has_value();
         if (options.fault != Fault::kNone && hasRange == options.faultRanged && faults->fetch_add(1) < options.faultCount) {
             if (!c.SendPaced(body.substr(0, std::min(options.faultAfter, body.size())), options.bytesPerSecond)) return;
-            c.SleepMs(options.fault == Fault::kReset ? 200 : 3600 * 1000);
+            c.SleepMs(options.fault == Fault::kStall ? 3600 * 1000 : 200);
             if (options.fault == Fault::kReset) c.Reset();
+            if (options.fault == Fault::kCut) c.Cut();
             return;
         }
         c.SendPaced(body, options.bytesPerSecond);

@@ -27,19 +27,34 @@ struct Request {
     int connectionIndex = 0;  // in order of acceptance, from 0
 };
 
+// The bytes of one accepted connection: the socket itself, or TLS over it (natively,
+// tls_test_server.h).
+class Stream {
+public:
+    virtual ~Stream() = default;
+    virtual long Recv(char* buf, size_t len) = 0;  // <= 0 on end or error
+    virtual long Send(const char* buf, size_t len) = 0;  // < 0 on error
+    virtual void Finish() {}  // the orderly end (TLS: close_notify) before the socket closes
+};
+// Makes the stream of an accepted socket; nullptr when it cannot (a failed handshake).
+using StreamFactory = std::function<std::unique_ptr<Stream>(sock::Handle)>;
+
 class Connection {
 public:
-    Connection(sock::Handle s, const std::atomic<bool>& stopping) : s_(s), stopping_(stopping) {}
+    Connection(sock::Handle s, Stream& stream, const std::atomic<bool>& stopping)
+        : s_(s), stream_(stream), stopping_(stopping) {}
     bool Send(std::string_view bytes);
     // Sends at about bytesPerSecond (in slices of at most a tenth of a second).
     bool SendPaced(std::string_view bytes, int bytesPerSecond);
     void Reset();  // the peer sees a connection reset
+    void Cut();    // a plain close: under TLS without close_notify
     void SleepMs(int ms);  // returns early when the server stops
     bool Stopping() const { return stopping_; }
     bool closed() const { return closed_; }
 
 private:
     sock::Handle s_;
+    Stream& stream_;
     const std::atomic<bool>& stopping_;
     bool closed_ = false;
 };
@@ -49,13 +64,14 @@ using Handler = std::function<void(const Request&, Connection&)>;
 class HttpTestServer {
 public:
     // Port 0: chosen by the system. A fixed port is for a program built against a fixed host.
-    explicit HttpTestServer(int port = 0);
+    // With a stream factory every connection is wrapped by it (TLS): the addresses are https.
+    explicit HttpTestServer(int port = 0, StreamFactory secure = nullptr);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
     int Port() const { return port_; }
-    std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+    std::string BaseUrl() const;  // "http://127.0.0.1:PORT" (https with a stream factory)
     std::string HostPort() const;  // "127.0.0.1:PORT"
 
     // The handler for a request target (the path with its query, as sent). A target
@@ -64,6 +80,7 @@ public:
     void SetDefault(Handler handler);
 
     std::vector<Request> Requests() const;
+    int Accepted() const;  // connections accepted so far, with or without a request
     size_t RequestCount() const;
     void ClearRequests();
     void Stop();  // closes the listener and every open connection, joins the threads
@@ -74,6 +91,7 @@ private:
 
     sock::Handle listener_ = sock::kInvalid;
     int port_ = 0;
+    StreamFactory secure_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::map<std::string, Handler> routes_;
@@ -93,6 +111,7 @@ enum class Fault {
     kNone,
     kReset,  // the connection is reset (after a short pause, so the bytes sent arrive first)
     kStall,  // nothing more is sent until the server stops
+    kCut,    // the connection is closed (under TLS without close_notify)
 };
 
 struct FileOptions {

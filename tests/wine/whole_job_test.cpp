@@ -16,6 +16,7 @@
 #include "automation.h"
 #include "gui_fixture.h"
 #include "support/http_test_server.h"
+#include "support/trusted_test_ca.h"
 
 namespace {
 
@@ -210,6 +211,42 @@ TEST_F(WholeJobTest, ParseBrowseDownloadThenTheSameTargetAnsweredYesAndNo) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
     process_.reset();
+}
+
+// Over https: the play page through WinINet, with the test CA trusted by the store of the
+// test prefix; then an audio address whose certificate nobody trusts: the window says that
+// the download failed, and nothing is written.
+TEST_F(WholeJobTest, HttpsPageThenACertificateFailure) {
+    const char* site = std::getenv("QZLN_TLS_SITE");
+    const char* certs = std::getenv("QZLN_TEST_CERTS");
+    ASSERT_TRUE(site && certs) << "ctest starts the local https site";
+    int good = 0, bad = 0, plain = 0;
+    std::ifstream(std::string(site) + "/ports") >> good >> bad >> plain;
+    ASSERT_GT(good, 0);
+    std::ofstream(std::string(site) + "/files/gui-play.html", std::ios::binary) << PlayPage();
+    testsupport::TrustedTestCa ca(std::string(certs) + "/ca.pem");
+    ASSERT_TRUE(ca.ok());
+
+    ASSERT_TRUE(Start(L"\"https://localhost:" + std::to_wstring(good) + L"/gui-play.html#top\""));
+    Click(C(L"按钮1"));
+    const std::wstring audio = Widen(server_->BaseUrl()) + L"/mp3/gui-track.mp3";
+    ASSERT_TRUE(WaitUntil([&] { return Text(C(L"编辑框2")) == audio; }, 20000)) << Utf8(Text(C(L"编辑框2")));
+
+    ASSERT_TRUE(SetText(C(L"编辑框2"), L"https://127.0.0.1:" + std::to_wstring(bad) + L"/untrusted.mp3"));
+    Click(C(L"按钮2"));
+    HWND dialog = WaitForFolderDialog(process_->Id(), 20000);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ChooseFolder(dialog, folder_));
+    ASSERT_TRUE(WaitUntil([&] { return Text(C(L"编辑框3")) == folder_; }, 5000));
+    Click(C(L"按钮3"));
+    std::optional<Box> box = WaitForBox(process_->Id(), 30000);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->title, L"青梧提示：");
+    EXPECT_EQ(box->text, L"下载失败，请检查网址和网络后重试。");
+    Answer(*box, IDOK);
+    EXPECT_TRUE(WaitGone(box->hwnd, 5000));
+    EXPECT_TRUE(fs::is_empty(fs::path(folder_)));
+    CloseAndExpectExitZero();
 }
 
 // Closing the window while the engine works, also while its question waits for an answer:

@@ -3,8 +3,10 @@
 // redirects followed, the environment's proxy settings, certificates checked.
 #include "platform/http_fetch.h"
 #include "platform/request_path.h"
+#include "platform/tls_stream.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <memory>
@@ -61,6 +63,15 @@ std::string EscapeSpaces(const std::string& s) {
     return out;
 }
 
+// The extra CA file of the engine's TLS (a terminal program's --ca-file) is trusted here too,
+// beside libcurl's system bundle.
+CURLcode AddExtraCa(CURL*, void* sslCtx, void* file) {
+    const auto* path = static_cast<const std::string*>(file);
+    return SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslCtx), path->c_str(), nullptr) == 1
+               ? CURLE_OK
+               : CURLE_SSL_CACERT_BADFILE;
+}
+
 // A proxy wants the absolute address in the request line; then libcurl builds it itself.
 bool ProxyConfigured() {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
@@ -111,6 +122,11 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel)
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     const bool ownTarget = !ProxyConfigured();
+    const std::string extraCa = ExtraCaFile();
+    if (!extraCa.empty()) {
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, AddExtraCa);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &extraCa);
+    }
 
     // The fragment is never sent. Redirects are followed here, hop by hop, so that each
     // request line carries its path as typed; a loop ends after a bounded number of hops.

@@ -91,6 +91,10 @@ NetStatus TcpSocket::Connect(const std::string& host, int port, int timeoutMs, c
     return status;
 }
 
+NetStatus TcpSocket::WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop) {
+    return WaitFor(static_cast<int>(handle_), write ? POLLOUT : POLLIN, timeoutMs, stop);
+}
+
 NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop) {
     int fd = static_cast<int>(handle_);
     while (size > 0) {

@@ -99,6 +99,10 @@ NetStatus TcpSocket::Connect(const std::string& host, int port, int timeoutMs, c
     return status;
 }
 
+NetStatus TcpSocket::WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop) {
+    return WaitFor(static_cast<SOCKET>(handle_), write, timeoutMs, stop);
+}
+
 NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop) {
     SOCKET s = static_cast<SOCKET>(handle_);
     while (size > 0) {

@@ -1,0 +1,198 @@
+// TLS over the engine's socket with OpenSSL. The session reads and writes the socket's
+// non-blocking descriptor itself (no copy through memory BIOs); when it would block, this
+// file waits on the TcpSocket, so every wait stays sliced and stoppable like the plain
+// socket's.
+#include "platform/tls_stream.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <mutex>
+
+namespace platform {
+namespace {
+
+struct CtxFree {
+    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+};
+struct SslFree {
+    void operator()(SSL* s) const { SSL_free(s); }
+};
+struct StoreFree {
+    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+
+std::mutex trustMutex;
+std::string extraCaFile;             // guarded by trustMutex
+std::shared_ptr<SSL_CTX> clientCtx;  // guarded by trustMutex; rebuilt when the trust changes
+
+// The context every session starts from: peer verification on, TLS 1.2 at least, the
+// system's CA bundle and the extra CA file, if any.
+std::shared_ptr<SSL_CTX> ClientContext() {
+    std::lock_guard lock(trustMutex);
+    if (clientCtx)
+        return clientCtx;
+    std::unique_ptr<SSL_CTX, CtxFree> ctx(SSL_CTX_new(TLS_client_method()));
+    if (!ctx)
+        return nullptr;
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_default_verify_paths(ctx.get());
+    // Read what the socket holds in one call rather than each record's header and body
+    // apart: half the system calls for a download.
+    SSL_CTX_set_read_ahead(ctx.get(), 1);
+    if (!extraCaFile.empty() && SSL_CTX_load_verify_locations(ctx.get(), extraCaFile.c_str(), nullptr) != 1)
+        return nullptr;
+    clientCtx.reset(ctx.release(), CtxFree());
+    return clientCtx;
+}
+
+// Waits for what the session asked for; kOk to try again, else how the wait ended.
+NetStatus WaitFor(TcpSocket& socket, int sslError, int timeoutMs, const std::atomic<bool>& stop) {
+    return socket.WaitReady(sslError == SSL_ERROR_WANT_WRITE, timeoutMs, stop);
+}
+
+bool WouldBlock(int sslError) {
+    return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
+}
+
+// A peer that ends the TCP stream without close_notify: cut off, maybe by the network.
+bool UnexpectedEof(int sslError) {
+    return sslError == SSL_ERROR_SYSCALL ||
+           (sslError == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
+}
+
+}  // namespace
+
+bool TrustExtraCaFile(const std::string& path) {
+    if (!path.empty()) {
+        std::unique_ptr<X509_STORE, StoreFree> probe(X509_STORE_new());
+        if (!probe || X509_STORE_load_file(probe.get(), path.c_str()) != 1)
+            return false;
+    }
+    std::lock_guard lock(trustMutex);
+    extraCaFile = path;
+    clientCtx.reset();  // sessions that hold the old context keep it until they end
+    return true;
+}
+
+std::string ExtraCaFile() {
+    std::lock_guard lock(trustMutex);
+    return extraCaFile;
+}
+
+struct TlsSession::Impl {
+    std::shared_ptr<SSL_CTX> ctx;
+    std::unique_ptr<SSL, SslFree> ssl;
+};
+
+TlsSession::TlsSession() : impl_(std::make_unique<Impl>()) {}
+TlsSession::~TlsSession() = default;
+
+NetStatus TlsSession::Handshake(TcpSocket& socket,
+                                const std::string& host,
+                                int timeoutMs,
+                                const std::atomic<bool>& stop) {
+    Impl& t = *impl_;
+    t.ctx = ClientContext();
+    if (!t.ctx)
+        return NetStatus::kTlsFailed;
+    t.ssl.reset(SSL_new(t.ctx.get()));
+    if (!t.ssl || SSL_set_fd(t.ssl.get(), static_cast<int>(socket.native())) != 1)
+        return NetStatus::kTlsFailed;
+    SSL_set_mode(t.ssl.get(), SSL_MODE_ENABLE_PARTIAL_WRITE);
+    SSL_set_connect_state(t.ssl.get());
+    // An IP address is matched against the certificate's IP addresses and sent without
+    // SNI, which carries host names only (RFC 6066 section 3); a name is both.
+    X509_VERIFY_PARAM* param = SSL_get0_param(t.ssl.get());
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (SSL_set1_host(t.ssl.get(), host.c_str()) != 1 || SSL_set_tlsext_host_name(t.ssl.get(), host.c_str()) != 1)
+            return NetStatus::kTlsFailed;
+    }
+    for (;;) {
+        ERR_clear_error();
+        int r = SSL_do_handshake(t.ssl.get());
+        if (r == 1)
+            return NetStatus::kOk;
+        int e = SSL_get_error(t.ssl.get(), r);
+        if (WouldBlock(e)) {
+            NetStatus s = WaitFor(socket, e, timeoutMs, stop);
+            if (s != NetStatus::kOk)
+                return s;
+            continue;
+        }
+        if (e == SSL_ERROR_SSL && SSL_get_verify_result(t.ssl.get()) != X509_V_OK)
+            return NetStatus::kCertificate;
+        if (UnexpectedEof(e))
+            return NetStatus::kFailed;  // cut off or reset: a network failure
+        return NetStatus::kTlsFailed;
+    }
+}
+
+NetStatus TlsSession::SendAll(TcpSocket& socket,
+                              const char* data,
+                              size_t size,
+                              int timeoutMs,
+                              const std::atomic<bool>& stop) {
+    Impl& t = *impl_;
+    while (size > 0) {
+        ERR_clear_error();
+        size_t written = 0;
+        int r = SSL_write_ex(t.ssl.get(), data, size, &written);
+        if (r == 1) {
+            data += written;
+            size -= written;
+            continue;
+        }
+        int e = SSL_get_error(t.ssl.get(), r);
+        if (!WouldBlock(e))
+            return NetStatus::kFailed;
+        NetStatus s = WaitFor(socket, e, timeoutMs, stop);
+        if (s != NetStatus::kOk)
+            return s;
+    }
+    return NetStatus::kOk;
+}
+
+NetStatus TlsSession::Receive(TcpSocket& socket,
+                              char* buffer,
+                              size_t capacity,
+                              size_t* received,
+                              int timeoutMs,
+                              const std::atomic<bool>& stop) {
+    Impl& t = *impl_;
+    *received = 0;
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed))
+            return NetStatus::kStopped;
+        ERR_clear_error();
+        size_t got = 0;
+        int r = SSL_read_ex(t.ssl.get(), buffer, capacity, &got);
+        if (r == 1) {
+            *received = got;
+            return NetStatus::kOk;
+        }
+        int e = SSL_get_error(t.ssl.get(), r);
+        if (e == SSL_ERROR_ZERO_RETURN)
+            return NetStatus::kClosed;  // close_notify: the peer's orderly end
+        if (!WouldBlock(e))
+            return NetStatus::kFailed;  // ended without close_notify (maybe cut off), or broken
+        NetStatus s = WaitFor(socket, e, timeoutMs, stop);
+        if (s != NetStatus::kOk)
+            return s;
+    }
+}
+
+void TlsSession::Shutdown(TcpSocket&) {
+    Impl& t = *impl_;
+    if (!t.ssl || !SSL_is_init_finished(t.ssl.get()))
+        return;
+    // One non-blocking try: close_notify goes out if the socket takes it now.
+    ERR_clear_error();
+    SSL_shutdown(t.ssl.get());
+}
+
+}  // namespace platform
