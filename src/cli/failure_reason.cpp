@@ -51,6 +51,10 @@ const char* Detail(Failure f) {
             return "the disk is full";
         case Failure::kAbandoned:
             return "a file is in the way";
+        case Failure::kTls:
+            return "TLS handshake failed";
+        case Failure::kCertificate:
+            return "the server's certificate is not trusted";
     }
     return "failed";
 }
