@@ -13,7 +13,9 @@ namespace engine {
 namespace {
 
 constexpr int kMaxRedirects = 20;
-constexpr int kLingerStepMs = 50;
+// A connection that stays at hand for the others looks again this often; the task ends up
+// to that long after its last byte, which a list of short files pays once per file.
+constexpr int kLingerStepMs = 10;
 
 Failure FromNet(platform::NetStatus s, Failure onFailure) {
     switch (s) {
@@ -82,6 +84,7 @@ void Connection::Run() {
         if (task_->stopFlag() || !ShouldRetry(f) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
             if (block_)
                 task_->Release(id_, *block_);
+            task_->NoteFailure(f, status_);
             task_->Queue(kEventConnectionFailed, id_, block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
@@ -176,6 +179,7 @@ Failure Connection::Exchange(platform::NetStream& socket,
         }
         *bodyStart = used;
         *bodySize = got - used;
+        status_ = head->status();
         if (head->status() == 301 || head->status() == 302) {
             Url target;
             if (!head->location() || !ResolveLocation(url, *head->location(), &target))
