@@ -1,6 +1,7 @@
 #include "download/download_task.h"
 
 #include "app/globals.h"
+#include "download/download_settings.h"
 #include "engine/download.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"
@@ -18,14 +19,7 @@ void OnDownload() {
 
 void StartDownload() {
     engine::TaskParam& p = *taskParam;
-    p.mode = 4096;
-    p.connections = 5;
-    p.stopWait = 1000;
-    p.connectTimeout = 5000;
-    p.sendTimeout = 5001;
-    p.receiveTimeout = 10000;
-    p.receiveBlock = 10240;
-    p.eventCallback = OnDownloadEvent;
+    ApplyDownloadSettings(p, 5, OnDownloadEvent);
 
     // Started here, so the display runs also when the engine refuses the task.
     platform::SetTimerPeriod(时钟1, 1000);

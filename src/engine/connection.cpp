@@ -77,6 +77,7 @@ void Connection::Run() {
         if (task_->stopFlag() || !ShouldRetry(f) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
             if (block_)
                 task_->Release(id_, *block_);
+            task_->NoteFailure(f, status_);
             task_->Queue(kEventConnectionFailed, id_, block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
@@ -168,6 +169,7 @@ Failure Connection::Exchange(platform::TcpSocket& socket,
         }
         *bodyStart = used;
         *bodySize = got - used;
+        status_ = head->status();
         if (head->status() == 301 || head->status() == 302) {
             Url target;
             if (!head->location() || !ResolveLocation(url, *head->location(), &target))

@@ -43,6 +43,7 @@ class Connection {
     std::optional<size_t> block_;
     std::shared_ptr<std::atomic<bool>> halt_;
     std::unique_ptr<char[]> buffer_;
+    int status_ = 0;  // of the last answer head read, for the task's failure report
 };
 
 }  // namespace engine

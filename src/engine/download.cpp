@@ -82,6 +82,17 @@ class Download::Impl {
         return true;
     }
 
+    TaskReport Report() {
+        TaskReport r;
+        r.ended = !Busy();
+        if (!task_)
+            return r;
+        r.complete = task_->Complete();
+        r.failure = task_->FirstFailure(&r.httpStatus);
+        r.length = task_->FileLength();
+        return r;
+    }
+
     int32_t Speed() { return Busy() ? task_->TakeSpeed() : 0; }
     int32_t Done() { return Busy() ? task_->DoneLength() : 0; }
 
@@ -103,6 +114,9 @@ int32_t GetDoneLength(Download& download) {
 }
 bool IsBusy(Download& download) {
     return download.impl().Busy();
+}
+TaskReport GetTaskReport(Download& download) {
+    return download.impl().Report();
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/failure.h"
 #include "engine/task_param.h"
 
 namespace engine {
@@ -45,5 +46,16 @@ int32_t GetDoneLength(Download& download);
 // Whether the object holds a task: from a successful AddTask until the call for the
 // task's event 4 has returned.
 bool IsBusy(Download& download);
+
+// How the object's current or last task went, also after it has ended (the window never
+// asks; the terminal program tells its user why a download failed).
+struct TaskReport {
+    bool ended = false;                // no task, or its event 4 has returned
+    bool complete = false;             // ended with every byte of the file written
+    Failure failure = Failure::kNone;  // the first failure a connection gave up on
+    int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus
+    int32_t length = -1;               // of the remote file; -1 until known
+};
+TaskReport GetTaskReport(Download& download);
 
 }  // namespace engine

@@ -26,6 +26,7 @@ enum class Failure {
     kTooManyRedirects,
     kPathTooLong,
     kFile,       // the target file could not be created or written
+    kDiskFull,   // ... because the disk is full
     kAbandoned,  // event 18 answered with anything but 0 and 2, or no free name
 };
 

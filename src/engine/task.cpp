@@ -101,6 +101,20 @@ int32_t Task::FileLength() {
     return length_;
 }
 
+void Task::NoteFailure(Failure f, int httpStatus) {
+    std::lock_guard lock(mutex_);
+    if (failure_ != Failure::kNone || f == Failure::kNone)
+        return;
+    failure_ = f;
+    failureStatus_ = httpStatus;
+}
+
+Failure Task::FirstFailure(int* httpStatus) {
+    std::lock_guard lock(mutex_);
+    *httpStatus = failureStatus_;
+    return failure_;
+}
+
 int Task::RunningConnections() {
     std::lock_guard lock(mutex_);
     return liveWorkers_;
@@ -186,6 +200,7 @@ void Task::Run() {
     int32_t value;
     {
         std::lock_guard lock(blockMutex_);
+        complete_.store(file_ && blocks_.AllComplete(), std::memory_order_release);
         file_.reset();
         value = stop_ ? ClampToInt32(done_.load()) : std::max(length_, 0);
     }
@@ -229,8 +244,11 @@ Failure Task::OnLength(int conn, int32_t length) {
         return Failure::kStopped;
     // A file of length 0 is not created; a file that appeared meanwhile is never overwritten.
     std::unique_ptr<platform::OutputFile> file;
-    if (length == 0 || platform::CreateOutputFile(path, length, &file) != platform::CreateStatus::kOk)
+    if (length == 0)
         return Failure::kFile;
+    platform::CreateStatus created = platform::CreateOutputFile(path, length, &file);
+    if (created != platform::CreateStatus::kOk)
+        return created == platform::CreateStatus::kDiskFull ? Failure::kDiskFull : Failure::kFile;
     {
         std::lock_guard lock(blockMutex_);
         file_ = std::move(file);
@@ -277,6 +295,8 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
         }
         if (take > 0) {
             if (!file || !file->WriteAt(at, data, take)) {
+                if (file && file->DiskFull())
+                    NoteFailure(Failure::kDiskFull, 0);
                 std::lock_guard lock(blockMutex_);
                 blocks_[*block].writing = false;
                 return WriteResult::kFileError;

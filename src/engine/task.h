@@ -63,6 +63,10 @@ class Task : public std::enable_shared_from_this<Task> {
     bool Ended() const { return ended_.load(std::memory_order_acquire); }
     int32_t TakeSpeed();
     int32_t DoneLength() const;
+    // Once ended: whether every byte of the file was written, and the first failure that a
+    // connection gave up on (with the answer's status for kHttpStatus).
+    bool Complete() const { return complete_.load(std::memory_order_acquire); }
+    Failure FirstFailure(int* httpStatus);
 
     // --- The connections' side ---
     const TaskConfig& config() const { return config_; }
@@ -71,6 +75,8 @@ class Task : public std::enable_shared_from_this<Task> {
     void SetUrl(const Url& url);  // a redirect: the new address for every later request
     int32_t FileLength();         // -1 until known
     int RunningConnections();
+    // Keeps the first failure only: the later ones follow from it or say less.
+    void NoteFailure(Failure f, int httpStatus);
 
     // A direct call of the event routine on the calling thread; 0 once detached.
     int32_t Call(int code, int conn, int32_t v1, int32_t v2);
@@ -112,6 +118,9 @@ class Task : public std::enable_shared_from_this<Task> {
     const int32_t handle_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> complete_{false};
+    Failure failure_ = Failure::kNone;  // under mutex_, as is failureStatus_
+    int failureStatus_ = 0;
     std::atomic<int64_t> done_{0};
     std::atomic<int64_t> speed_{0};
 

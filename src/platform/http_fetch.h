@@ -1,9 +1,21 @@
 // One blocking HTTP GET that returns the body: WinINet on Windows, libcurl elsewhere.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace platform {
+
+// One exchange in full, for callers that must tell a failed fetch from a page.
+struct FetchResult {
+    std::string body;   // exactly what HttpFetch returns
+    int status = 0;     // of the last answer; 0 when none came
+    std::string error;  // why the exchange failed, in English; empty when an answer came whole
+};
+
+// HttpFetch with the status and the reason of a failure. A set `cancel` ends the exchange
+// soon after (the terminal program's Ctrl+C).
+FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel = nullptr);
 
 // The body of the answer to a GET of the address, whatever its status; the bytes that
 // arrived when reading breaks off; empty bytes on any failure before the body and for an

@@ -10,13 +10,15 @@
 
 namespace platform {
 
-enum class CreateStatus { kOk, kExists, kFailed };
+enum class CreateStatus { kOk, kExists, kDiskFull, kFailed };
 
 class OutputFile {
   public:
     virtual ~OutputFile() = default;
     // Safe to call from several threads at once for different ranges.
     virtual bool WriteAt(int64_t offset, const char* data, size_t size) = 0;
+    // Whether a write failed because the disk is full.
+    virtual bool DiskFull() const { return false; }
 };
 
 // Creates the file exclusively and sets its length; on kOk *file holds it open.

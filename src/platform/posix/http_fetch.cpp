@@ -69,19 +69,33 @@ bool ProxyConfigured() {
     return false;
 }
 
+// Aborts the transfer once the caller's cancel flag is set.
+int Progress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return cancel && static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 std::string HttpFetch(const std::string& address) {
-    if (address.empty() || !HasHttpScheme(address))
-        return {};
+    return HttpGet(address).body;
+}
+
+FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel) {
+    FetchResult result;
+    if (address.empty() || !HasHttpScheme(address)) {
+        result.error = "not an http or https address";
+        return result;
+    }
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     std::unique_ptr<CURL, EasyCloser> curl(curl_easy_init());
-    if (!curl)
-        return {};
+    if (!curl) {
+        result.error = "no HTTP client";
+        return result;
+    }
     CURL* c = curl.get();
-    std::string body;
+    std::string& body = result.body;
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -91,6 +105,11 @@ std::string HttpFetch(const std::string& address) {
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Append);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    if (cancel) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     const bool ownTarget = !ProxyConfigured();
 
     // The fragment is never sent. Redirects are followed here, hop by hop, so that each
@@ -103,18 +122,24 @@ std::string HttpFetch(const std::string& address) {
         body.clear();
         // Whatever the outcome, the body holds what arrived: empty when the failure came
         // before it, the bytes received so far when reading broke off.
-        if (curl_easy_perform(c) != CURLE_OK)
-            return body;
+        CURLcode code = curl_easy_perform(c);
         long status = 0;
-        char* next = nullptr;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        result.status = static_cast<int>(status);
+        if (code != CURLE_OK) {
+            result.error = code == CURLE_ABORTED_BY_CALLBACK ? "interrupted" : curl_easy_strerror(code);
+            return result;
+        }
+        char* next = nullptr;
         curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
         bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         if (!redirect || !next || !HasHttpScheme(next))
-            return body;
+            return result;
         url = EscapeSpaces(std::string(next).substr(0, std::string(next).find('#')));
     }
-    return {};
+    body.clear();
+    result.error = "too many redirects";
+    return result;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/output_file.h"
@@ -19,8 +20,11 @@ class PosixFile final : public OutputFile {
             ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(offset));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                if (n < 0 && (errno == ENOSPC || errno == EDQUOT))
+                    diskFull_.store(true);
                 return false;
+            }
             data += n;
             size -= static_cast<size_t>(n);
             offset += n;
@@ -28,8 +32,11 @@ class PosixFile final : public OutputFile {
         return true;
     }
 
+    bool DiskFull() const override { return diskFull_.load(); }
+
   private:
     int fd_;
+    std::atomic<bool> diskFull_{false};
 };
 
 // The tool's paths are Windows paths ("folder\\name"); here "\\" separates folders as
@@ -55,9 +62,10 @@ CreateStatus CreateOutputFile(const std::string& windowsPath, int64_t length, st
     if (fd < 0)
         return errno == EEXIST ? CreateStatus::kExists : CreateStatus::kFailed;
     if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
         close(fd);
         unlink(path.c_str());
-        return CreateStatus::kFailed;
+        return full ? CreateStatus::kDiskFull : CreateStatus::kFailed;
     }
     *file = std::make_unique<PosixFile>(fd);
     return CreateStatus::kOk;

@@ -62,12 +62,41 @@ bool ParseAddress(const std::string& address, Target& t) {
     return true;
 }
 
+// The system's words for the last failure of a WinINet call, on one line.
+std::string LastError() {
+    DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             GetModuleHandleW(L"wininet.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
+    if (text)
+        LocalFree(text);
+    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' || w.back() == L'.'))
+        w.pop_back();
+    std::string out;
+    if (!w.empty()) {
+        int m = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+        out.resize(static_cast<size_t>(m > 0 ? m : 0));
+        if (m > 0)
+            WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), m, nullptr, nullptr);
+    }
+    return out.empty() ? "network error " + std::to_string(code) : out;
+}
+
 }  // namespace
 
 std::string HttpFetch(const std::string& address) {
+    return HttpGet(address).body;
+}
+
+FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel) {
+    FetchResult result;
     Target target;
-    if (address.empty() || !ParseAddress(address, target))
-        return {};
+    if (address.empty() || !ParseAddress(address, target)) {
+        result.error = "not an http or https address";
+        return result;
+    }
 
     // Host, port, user name and password from the authority, by the system's own parser.
     std::wstring base = win32::Widen((target.https ? "https://" : "http://") + target.authority + "/");
@@ -81,16 +110,22 @@ std::string HttpFetch(const std::string& address) {
     parts.dwUserNameLength = ARRAYSIZE(user);
     parts.lpszPassword = password;
     parts.dwPasswordLength = ARRAYSIZE(password);
-    if (!InternetCrackUrlW(base.c_str(), 0, 0, &parts) || host[0] == 0)
-        return {};
+    if (!InternetCrackUrlW(base.c_str(), 0, 0, &parts) || host[0] == 0) {
+        result.error = "not an http or https address";
+        return result;
+    }
 
     Internet session(InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!session)
-        return {};
+    if (!session) {
+        result.error = LastError();
+        return result;
+    }
     Internet connection(InternetConnectW(session.get(), host, parts.nPort, user[0] ? user : nullptr,
                                          password[0] ? password : nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection)
-        return {};
+    if (!connection) {
+        result.error = LastError();
+        return result;
+    }
     // No INTERNET_FLAG_KEEP_CONNECTION: it would add a Connection header of our own.
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP |
                   INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
@@ -99,24 +134,41 @@ std::string HttpFetch(const std::string& address) {
     const wchar_t* accept[] = {L"*/*", nullptr};
     std::wstring path = win32::Widen(target.path);
     Internet request(HttpOpenRequestW(connection.get(), L"GET", path.c_str(), L"HTTP/1.0", nullptr, accept, flags, 0));
-    if (!request || !HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0))
-        return {};
+    if (!request || !HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) {
+        result.error = LastError();
+        return result;
+    }
+    DWORD status = 0, statusSize = sizeof status;
+    if (HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &statusSize, nullptr))
+        result.status = static_cast<int>(status);
 
     // Read what is there each time: a read that asks for more than has arrived would wait
     // for it, and when the connection then breaks off, the bytes it held would be lost.
-    std::string body;
+    std::string& body = result.body;
     std::string chunk;
     for (;;) {
+        if (cancel && cancel->load()) {
+            result.error = "interrupted";
+            break;
+        }
         DWORD available = 0;
-        if (!InternetQueryDataAvailable(request.get(), &available, 0, 0) || available == 0)
+        if (!InternetQueryDataAvailable(request.get(), &available, 0, 0)) {
+            result.error = LastError();
+            break;
+        }
+        if (available == 0)
             break;
         chunk.resize(available);
         DWORD got = 0;
-        if (!InternetReadFile(request.get(), chunk.data(), available, &got) || got == 0)
+        if (!InternetReadFile(request.get(), chunk.data(), available, &got)) {
+            result.error = LastError();
+            break;
+        }
+        if (got == 0)
             break;
         body.append(chunk.data(), got);
     }
-    return body;
+    return result;
 }
 
 }  // namespace platform

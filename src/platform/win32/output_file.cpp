@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/output_file.h"
@@ -33,8 +34,12 @@ class Win32File final : public OutputFile {
             o.OffsetHigh = static_cast<DWORD>(offset >> 32);
             DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
             DWORD written = 0;
-            if (!WriteFile(h_, data, chunk, &written, &o) || written == 0)
+            if (!WriteFile(h_, data, chunk, &written, &o) || written == 0) {
+                DWORD e = GetLastError();
+                if (e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL)
+                    diskFull_.store(true);
                 return false;
+            }
             data += written;
             size -= written;
             offset += written;
@@ -42,8 +47,11 @@ class Win32File final : public OutputFile {
         return true;
     }
 
+    bool DiskFull() const override { return diskFull_.load(); }
+
   private:
     HANDLE h_;
+    std::atomic<bool> diskFull_{false};
     std::mutex mutex_;
 };
 
@@ -62,9 +70,10 @@ CreateStatus CreateOutputFile(const std::string& path, int64_t length, std::uniq
     LARGE_INTEGER size;
     size.QuadPart = length;
     if (!SetFilePointerEx(h, size, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+        DWORD e = GetLastError();
         CloseHandle(h);
         DeleteFileW(w.c_str());
-        return CreateStatus::kFailed;
+        return e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL ? CreateStatus::kDiskFull : CreateStatus::kFailed;
     }
     *file = std::make_unique<Win32File>(h);
     return CreateStatus::kOk;

@@ -1,0 +1,61 @@
+#include "cli/format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cli/utf8.h"
+
+namespace cli {
+
+std::string FormatBytes(int64_t bytes) {
+    if (bytes < 1024)
+        return std::to_string(bytes) + " B";
+    const char* units[] = {"KiB", "MiB", "GiB", "TiB"};
+    double v = static_cast<double>(bytes);
+    int unit = -1;
+    while (v >= 1024 && unit < 3) {
+        v /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, v < 10 ? "%.2f %s" : v < 100 ? "%.1f %s" : "%.0f %s", v, units[unit]);
+    return text;
+}
+
+std::string FormatDuration(double seconds) {
+    if (!(seconds >= 0) || seconds > 360000)
+        return "--:--";
+    long s = std::lround(seconds);
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+std::string FormatBar(int64_t done, int64_t length, int width) {
+    int filled = length > 0 ? static_cast<int>(std::min<int64_t>(done, length) * width / length) : 0;
+    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
+           "]";
+}
+
+std::string LiveLine(const std::string& name, int64_t done, int64_t length, double bytesPerSecond, int columns) {
+    std::string stats = " " + FormatBar(done, length, 20) + " " + FormatBytes(done);
+    if (length >= 0) {
+        int percent = length > 0 ? static_cast<int>(std::min<int64_t>(done, length) * 100 / length) : 100;
+        stats += "/" + FormatBytes(length) + " " + std::to_string(percent) + "%";
+    }
+    stats += " " + FormatBytes(static_cast<int64_t>(bytesPerSecond)) + "/s";
+    double left = length >= 0 && bytesPerSecond > 0 ? static_cast<double>(length - done) / bytesPerSecond : -1;
+    stats += " " + FormatDuration(left) + " left";
+    const int nameRoom = std::max(8, columns - DisplayWidth(stats));
+    std::string shown = name;
+    if (DisplayWidth(shown) > nameRoom)
+        shown = FitWidth(shown, nameRoom - 3) + "...";
+    shown += std::string(static_cast<size_t>(std::max(0, nameRoom - DisplayWidth(shown))), ' ');
+    return FitWidth(shown + stats, columns);
+}
+
+}  // namespace cli

@@ -1,0 +1,20 @@
+// Numbers as the terminal program shows them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+// "512 B", "1.5 KiB", "3.40 MiB", "1.20 GiB".
+std::string FormatBytes(int64_t bytes);
+// "0:07", "12:34", "1:02:03"; "--:--" when not known (negative).
+std::string FormatDuration(double seconds);
+// "[#####.....]" with `width` cells inside the brackets.
+std::string FormatBar(int64_t done, int64_t length, int width);
+
+// One live line: the name, the bar, received/total, percent, speed and time left, fitted
+// into `columns` columns (the name gives way first).
+std::string LiveLine(const std::string& name, int64_t done, int64_t length, double bytesPerSecond, int columns);
+
+}  // namespace cli

@@ -1,0 +1,204 @@
+#include "cli/job.h"
+
+#include <memory>
+#include <thread>
+
+#include "cli/address_kind.h"
+#include "cli/failure_reason.h"
+#include "cli/utf8.h"
+#include "download/download_settings.h"
+#include "download/file_name.h"
+#include "download/task_record.h"
+#include "engine/download.h"
+#include "engine/events.h"
+#include "platform/file_system.h"
+#include "platform/http_fetch.h"
+#include "platform/output_file.h"
+#include "resolve/track_address.h"
+
+namespace cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+// The engine asks before it writes over a file; the .part was cleared before the task
+// started, so one standing there now is another program's: leave it alone.
+int32_t OnEngineEvent(int32_t code, int32_t, int32_t, int32_t, int32_t) {
+    return code == engine::kEventFileExists ? 1 : 0;
+}
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The audio address of a page, or why there is none.
+bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, std::string* reason) {
+    platform::FetchResult fetched = platform::HttpGet(page, s.interrupted);
+    if (s.interrupted && s.interrupted->load()) {
+        *reason = "interrupted";
+        return false;
+    }
+    if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
+        *reason = "page could not be fetched: " + (fetched.error.empty() ? "no answer" : fetched.error);
+        return false;
+    }
+    if (fetched.status != 200) {
+        *reason = "page could not be fetched: HTTP " + std::to_string(fetched.status);
+        return false;
+    }
+    std::string id = TrackIdOf(DecodePage(std::move(fetched.body)));
+    if (id.empty()) {
+        *reason = "no track identifier on the page";
+        return false;
+    }
+    *audio = AudioAddress(id, s.mediaHost);
+    return true;
+}
+
+}  // namespace
+
+void JobProgress::Begin(const std::string& address) {
+    {
+        std::lock_guard lock(mutex_);
+        address_ = address;
+    }
+    Update(0, -1);
+    state_.store(State::kResolving);
+}
+
+void JobProgress::Started(const std::string& file, Clock::time_point at) {
+    {
+        std::lock_guard lock(mutex_);
+        file_ = file;
+        since_ = at;
+    }
+    state_.store(State::kDownloading);
+}
+
+void JobProgress::End() {
+    state_.store(State::kIdle);
+}
+
+std::string JobProgress::Address() const {
+    std::lock_guard lock(mutex_);
+    return address_;
+}
+
+void JobProgress::Update(int64_t done, int64_t length) {
+    done_.store(done);
+    length_.store(length);
+}
+
+std::string JobProgress::File() const {
+    std::lock_guard lock(mutex_);
+    return file_;
+}
+
+Clock::time_point JobProgress::Since() const {
+    std::lock_guard lock(mutex_);
+    return since_;
+}
+
+JobResult RunJob(const std::string& address,
+                 const JobSettings& s,
+                 NameClaims& claims,
+                 JobProgress& progress,
+                 StartNotice notice,
+                 void* context) {
+    const Clock::time_point start = Clock::now();
+    JobResult r;
+    r.address = address;
+    auto fail = [&](std::string reason) {
+        r.outcome = Outcome::kFailed;
+        r.reason = std::move(reason);
+        r.seconds = Since(start);
+        return r;
+    };
+
+    // Inside, texts are code page 936, as the window has them.
+    const std::string given = Utf8ToCp936(address);
+    const bool direct = IsDirectAudioAddress(given);
+    std::string audio = direct ? given : std::string();
+    std::string reason;
+    if (!direct && !Resolve(given, s, &audio, &reason))
+        return fail(reason);
+    r.audioAddress = Cp936ToUtf8(audio);
+
+    std::string name;
+    if (!platform::FileNameForSystem(FileNameOf(direct ? WithoutQuery(audio) : audio), &name))
+        return fail("no usable file name in the audio address");
+
+    std::string target;
+    if (s.rename) {
+        if (!claims.ClaimFree(s.folder, name, &target))
+            return fail("no free name for the file");
+    } else {
+        target = platform::JoinPath(s.folder, name);
+        claims.Claim(target);
+    }
+    ClaimedName held(claims, target);
+    r.file = platform::PathForDisplay(target);
+    if (!s.rename && platform::PathTaken(target)) {
+        int64_t length = 0;
+        if (platform::ReadableFileLength(target, &length))
+            r.bytes = length;
+        r.outcome = Outcome::kSkipped;
+        r.reason = "exists";
+        r.seconds = Since(start);
+        return r;
+    }
+
+    // A .part left by an earlier run is never taken as the file: it is replaced.
+    const std::string part = target + ".part";
+    if (!platform::RemoveFile(part))
+        return fail("cannot remove the old " + platform::PathForDisplay(part));
+    if (s.interrupted && s.interrupted->load())
+        return fail("interrupted");
+
+    std::unique_ptr<engine::TaskParam> param = NewTaskParam();
+    ApplyDownloadSettings(*param, s.connections, OnEngineEvent);
+    param->address = audio;
+    param->targetPath = part;
+    auto download = std::make_unique<engine::Download>();
+    if (!engine::AddTask(*download, *param))
+        return fail("audio download failed: not a download address");
+    progress.Started(r.file, Clock::now());
+    if (notice)
+        notice(context, r);
+
+    engine::TaskReport report;
+    bool interrupted = false;
+    for (;;) {
+        report = engine::GetTaskReport(*download);
+        if (report.ended)
+            break;
+        progress.Update(engine::GetDoneLength(*download), report.length);
+        if (s.interrupted && s.interrupted->load()) {
+            interrupted = true;
+            download.reset();  // stops the task within its stopWait
+            break;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    if (interrupted || !report.complete) {
+        platform::RemoveFile(part);
+        return fail(interrupted ? std::string("interrupted") : AudioFailureReason(report));
+    }
+    switch (platform::RenameNoReplace(part, target)) {
+        case platform::RenameStatus::kOk:
+            break;
+        case platform::RenameStatus::kExists:
+            platform::RemoveFile(part);
+            return fail(r.file + " appeared meanwhile and was left alone");
+        case platform::RenameStatus::kFailed:
+            platform::RemoveFile(part);
+            return fail("cannot rename the .part file to " + r.file);
+    }
+    r.outcome = Outcome::kComplete;
+    r.bytes = report.length;
+    r.seconds = Since(start);
+    return r;
+}
+
+}  // namespace cli

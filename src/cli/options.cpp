@@ -1,0 +1,170 @@
+#include "cli/options.h"
+
+namespace cli {
+namespace {
+
+bool ParseInt(const std::string& text, int low, int high, int* value) {
+    if (text.empty() || text.size() > 5)
+        return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+// HOST or HOST:PORT, as it goes between "http://" and "/mp3/".
+bool ValidHost(const std::string& host) {
+    if (host.empty())
+        return false;
+    for (char c : host) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == '/' || c == '\\' || c == '?' || c == '#' || c == '@')
+            return false;
+    }
+    // A port after the last ":", unless that ":" is inside an IPv6 address in brackets.
+    size_t colon = host.rfind(':');
+    if (colon == std::string::npos || (host.front() == '[' && host.back() == ']'))
+        return true;
+    int port = 0;
+    return colon > 0 && ParseInt(host.substr(colon + 1), 1, 65535, &port);
+}
+
+}  // namespace
+
+Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            o->addresses.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (a == "-h" || a == "--help")
+            return Parsed::kHelp;
+        if (a == "--version")
+            return Parsed::kVersion;
+        if (a == "-q" || a == "--quiet") {
+            o->quiet = true;
+            continue;
+        }
+        if (a == "--json") {
+            o->json = true;
+            continue;
+        }
+        // The options that take a value: "-j 3", "-j3", "--exists rename", "--exists=rename".
+        std::string name, value;
+        bool attached = false;
+        if (a.compare(0, 2, "--") == 0) {
+            size_t eq = a.find('=');
+            name = a.substr(0, eq);
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                attached = true;
+            }
+        } else {
+            name = a.substr(0, 2);
+            if (a.size() > 2) {
+                value = a.substr(2);
+                attached = true;
+            }
+        }
+        if (name != "-i" && name != "-d" && name != "-n" && name != "-j" && name != "--exists" &&
+            name != "--media-host") {
+            *error = "unknown option " + a;
+            return Parsed::kUsageError;
+        }
+        if (!attached) {
+            if (i + 1 >= args.size()) {
+                *error = "option " + name + " needs a value";
+                return Parsed::kUsageError;
+            }
+            value = args[++i];
+        }
+        if (name == "-i") {
+            o->inputFiles.push_back(value);
+        } else if (name == "-d") {
+            if (value.empty()) {
+                *error = "-d needs a folder";
+                return Parsed::kUsageError;
+            }
+            o->folder = value;
+        } else if (name == "-n") {
+            if (!ParseInt(value, 1, 16, &o->connections)) {
+                *error = "-n takes a number of connections from 1 to 16, not \"" + value + "\"";
+                return Parsed::kUsageError;
+            }
+        } else if (name == "-j") {
+            if (!ParseInt(value, 1, 4, &o->jobs)) {
+                *error = "-j takes a number of files at once from 1 to 4, not \"" + value + "\"";
+                return Parsed::kUsageError;
+            }
+        } else if (name == "--exists") {
+            if (value != "skip" && value != "rename") {
+                *error = "--exists takes skip or rename, not \"" + value + "\"";
+                return Parsed::kUsageError;
+            }
+            o->rename = value == "rename";
+        } else {
+            if (!ValidHost(value)) {
+                *error = "--media-host takes HOST or HOST:PORT, not \"" + value + "\"";
+                return Parsed::kUsageError;
+            }
+            o->mediaHost = value;
+        }
+    }
+    if (o->addresses.empty() && o->inputFiles.empty()) {
+        *error = "no address given";
+        return Parsed::kUsageError;
+    }
+    return Parsed::kRun;
+}
+
+std::string HelpText() {
+    return "Usage: qzln-get [options] ADDRESS...\n"
+           "Downloads the high-quality audio file of QZLN tracks.\n"
+           "\n"
+           "Each ADDRESS is a track's play page, which is fetched for the track's audio\n"
+           "address, or the direct address of an audio file (its path ends in \".mp3\"),\n"
+           "which is downloaded as it is. The file is named after the last part of the\n"
+           "audio address and written as NAME.part until it is complete.\n"
+           "\n"
+           "Options:\n"
+           "  -i FILE             read addresses from FILE, one a line (\"-\": standard input);\n"
+           "                      blank lines and lines starting with # are skipped\n"
+           "  -d DIR              save folder, created when missing (default: the current one)\n"
+           "  -n N                connections per file, 1 to 16 (default 5)\n"
+           "  -j N                files at once, 1 to 4 (default 1)\n"
+           "  --exists skip|rename\n"
+           "                      when the file exists: skip it (default) or save under a new\n"
+           "                      name, NAME(1).mp3, NAME(2).mp3, ...\n"
+           "  --media-host HOST[:PORT]\n"
+           "                      host of the audio files instead of the built-in one\n"
+           "  -q, --quiet         no progress; only failures are reported\n"
+           "  --json              one JSON object per address on standard output when it ends,\n"
+           "                      with the keys address, audio_address, file, bytes, seconds,\n"
+           "                      outcome (complete, skipped or failed) and reason\n"
+           "  -h, --help          this text\n"
+           "  --version           the version\n"
+           "\n"
+           "Progress goes to standard error: on a terminal one live line per running\n"
+           "download, else one line when a download starts and one when it ends.\n"
+           "\n"
+           "Exit status: 0 when every address ended complete or skipped, 1 when any\n"
+           "failed, 2 for a usage error, 130 after Ctrl+C.\n"
+           "\n"
+           "Examples:\n"
+           "  qzln-get -d ~/Music http://www.qzln.com/play/12345.html\n"
+           "  qzln-get -j 4 -i tracks.txt --json > results.jsonl\n";
+}
+
+}  // namespace cli

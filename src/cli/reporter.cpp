@@ -1,0 +1,123 @@
+#include "cli/reporter.h"
+
+#include "cli/format.h"
+#include "cli/json.h"
+#include "cli/utf8.h"
+#include "platform/console.h"
+
+namespace cli {
+namespace {
+
+using platform::Stream;
+
+const char* OutcomeName(Outcome o) {
+    switch (o) {
+        case Outcome::kComplete:
+            return "complete";
+        case Outcome::kSkipped:
+            return "skipped";
+        case Outcome::kFailed:
+            return "failed";
+    }
+    return "failed";
+}
+
+std::string EndLine(const JobResult& r) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", r.seconds);
+    switch (r.outcome) {
+        case Outcome::kComplete:
+            return "done " + r.file + "  " + FormatBytes(r.bytes) + " in " + seconds + "\n";
+        case Outcome::kSkipped:
+            return "skip " + r.file + "  (exists)\n";
+        case Outcome::kFailed:
+            break;
+    }
+    return "fail " + ValidUtf8(r.address) + ": " + r.reason + "\n";
+}
+
+}  // namespace
+
+Reporter::Reporter(bool quiet, bool json, int slots)
+    : quiet_(quiet), json_(json), live_(!quiet && platform::IsTerminal(Stream::kErr)), rates_(slots) {}
+
+void Reporter::Start(const JobResult& r) {
+    if (quiet_ || live_)
+        return;  // a terminal shows the live line instead
+    std::lock_guard lock(mutex_);
+    platform::WriteText(Stream::kErr, "get  " + r.file + "  <- " + ValidUtf8(r.audioAddress) + "\n");
+}
+
+void Reporter::Finish(const JobResult& r) {
+    std::lock_guard lock(mutex_);
+    ClearLive();
+    if (!quiet_ || r.outcome == Outcome::kFailed)
+        platform::WriteText(Stream::kErr, EndLine(r));
+    if (json_) {
+        JsonObject o;
+        o.Add("address", r.address)
+            .Add("audio_address", r.audioAddress)
+            .Add("file", r.file)
+            .Add("bytes", r.bytes)
+            .Add("seconds", r.seconds)
+            .Add("outcome", OutcomeName(r.outcome))
+            .Add("reason", r.reason);
+        platform::WriteText(Stream::kOut, o.Text() + "\n");
+    }
+}
+
+double Reporter::Speed(size_t slot, const JobProgress& job) {
+    // Smoothed over the samples of the last seconds, so the line does not flicker.
+    Rate& rate = rates_[slot];
+    auto now = std::chrono::steady_clock::now();
+    if (rate.since != job.Since()) {
+        rate = Rate{job.Since(), job.Since(), 0, 0};
+    }
+    double dt = std::chrono::duration<double>(now - rate.sampled).count();
+    if (dt >= 0.5) {
+        double current = static_cast<double>(job.Done() - rate.done) / dt;
+        rate.perSecond = rate.perSecond == 0 ? current : 0.7 * rate.perSecond + 0.3 * current;
+        rate.sampled = now;
+        rate.done = job.Done();
+    }
+    return rate.perSecond;
+}
+
+void Reporter::Tick(const std::vector<JobProgress>& jobs) {
+    if (!live_)
+        return;
+    std::lock_guard lock(mutex_);
+    const int columns = platform::TerminalColumns(Stream::kErr) - 1;
+    std::string lines;
+    int count = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const JobProgress& job = jobs[i];
+        switch (job.state()) {
+            case JobProgress::State::kIdle:
+                continue;
+            case JobProgress::State::kResolving:
+                lines += FitWidth(ValidUtf8(job.Address()) + "  fetching the page", columns) + "\n";
+                break;
+            case JobProgress::State::kDownloading:
+                lines += LiveLine(job.File(), job.Done(), job.Length(), Speed(i, job), columns) + "\n";
+                break;
+        }
+        ++count;
+    }
+    ClearLive();
+    platform::WriteText(Stream::kErr, lines);
+    drawn_ = count;
+}
+
+void Reporter::Close() {
+    std::lock_guard lock(mutex_);
+    ClearLive();
+}
+
+void Reporter::ClearLive() {
+    if (live_ && drawn_ > 0)
+        platform::ClearLinesAbove(Stream::kErr, drawn_);
+    drawn_ = 0;
+}
+
+}  // namespace cli

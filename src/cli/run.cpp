@@ -1,0 +1,118 @@
+#include "cli/run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "cli/address_list.h"
+#include "cli/job.h"
+#include "cli/name_claims.h"
+#include "cli/options.h"
+#include "cli/reporter.h"
+#include "engine/tuning.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "version.h"
+
+namespace cli {
+namespace {
+
+using platform::Stream;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+// A list runs unattended: a host that cannot be reached fails the file after a few tries
+// instead of the window's 999 (which would hold the whole list for more than an hour).
+constexpr int kRetries = 3;
+
+std::atomic<bool> interrupted{false};
+
+int UsageError(const std::string& message) {
+    platform::WriteText(Stream::kErr, "qzln-get: " + message + "\nTry 'qzln-get --help' for more information.\n");
+    return kExitUsage;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args) {
+    Options o;
+    std::string error;
+    switch (ParseOptions(args, &o, &error)) {
+        case Parsed::kHelp:
+            platform::WriteText(Stream::kOut, HelpText());
+            return 0;
+        case Parsed::kVersion:
+            platform::WriteText(Stream::kOut, std::string("qzln-get ") + QZLN_VERSION + "\n");
+            return 0;
+        case Parsed::kUsageError:
+            return UsageError(error);
+        case Parsed::kRun:
+            break;
+    }
+    std::vector<std::string> addresses = o.addresses;
+    for (const std::string& file : o.inputFiles) {
+        std::string content;
+        if (!platform::ReadInputFile(file, &content))
+            return UsageError("cannot read " + (file == "-" ? std::string("standard input") : file));
+        for (std::string& a : AddressesFromText(content))
+            addresses.push_back(std::move(a));
+    }
+
+    JobSettings settings;
+    if (!platform::FolderPathFromUtf8(o.folder, &settings.folder))
+        return UsageError("the folder name \"" + o.folder + "\" cannot be used on this system");
+    if (!addresses.empty() && !platform::MakeFolders(settings.folder)) {
+        platform::WriteText(Stream::kErr, "qzln-get: cannot create the folder " + o.folder + "\n");
+        return kExitFailed;
+    }
+    settings.mediaHost = o.mediaHost.empty() ? QZLN_MEDIA_HOST : o.mediaHost;
+    settings.connections = o.connections;
+    settings.rename = o.rename;
+    settings.interrupted = &interrupted;
+
+    platform::CatchInterrupt(&interrupted);
+    engine::EngineTuning tuning = engine::GetEngineTuning();
+    tuning.maxRetries = std::min(tuning.maxRetries, kRetries);
+    engine::SetEngineTuning(tuning);
+
+    const int workers = std::max(1, std::min<int>(o.jobs, static_cast<int>(addresses.size())));
+    Reporter reporter(o.quiet, o.json, workers);
+    NameClaims claims;
+    std::vector<JobProgress> progress(static_cast<size_t>(workers));
+    std::atomic<size_t> next{0};
+    std::atomic<int> running{workers};
+    std::atomic<bool> anyFailed{false};
+    auto notice = [](void* r, const JobResult& soFar) { static_cast<Reporter*>(r)->Start(soFar); };
+
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers && !addresses.empty(); ++w) {
+        threads.emplace_back([&, w] {
+            JobProgress& mine = progress[static_cast<size_t>(w)];
+            for (size_t i; !interrupted.load() && (i = next.fetch_add(1)) < addresses.size();) {
+                mine.Begin(addresses[i]);
+                JobResult r = RunJob(addresses[i], settings, claims, mine, notice, &reporter);
+                mine.End();
+                if (r.outcome == Outcome::kFailed)
+                    anyFailed.store(true);
+                reporter.Finish(r);
+            }
+            running.fetch_sub(1);
+        });
+    }
+    // The live lines at most ten times a second.
+    while (!threads.empty() && running.load() > 0) {
+        reporter.Tick(progress);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (std::thread& t : threads)
+        t.join();
+    reporter.Close();
+    if (interrupted.load())
+        return kExitInterrupted;
+    return anyFailed.load() ? kExitFailed : 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,10 @@
+// The file name that an audio address gives, for both front ends.
+#pragma once
+
+#include <string>
+
+// Every byte after the last "/" or "\" of the address (code page 936: the second byte of a
+// double-byte character is never taken for one), the whole address without either. Empty
+// when that name could address something other than a new file in the chosen folder:
+// nothing, ".", "..", or a ":" (a drive, or a stream of an existing file).
+std::string FileNameOf(const std::string& address);
