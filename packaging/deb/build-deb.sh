@@ -31,8 +31,9 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH
 
-# Release build with Debian's hardening; the source folder is mapped to "." so that no
-# path of this machine lands in the binary (file names in assertions and debug sections).
+# Release build with Debian's flags: its -O2 in place of CMake's -O3, and its hardening.
+# The source folder is mapped to "." so that no path of this machine lands in the binary
+# (file names in assertions and debug sections).
 build_dir=$root/build/deb
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
@@ -40,8 +41,10 @@ cflags="$(dpkg-buildflags --get CFLAGS) $cppflags -ffile-prefix-map=$root=."
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags -ffile-prefix-map=$root=."
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build_dir" -j "${JOBS:-2}" --target qzln-get >/dev/null
+    -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
+# Build output goes to standard error: standard output carries only the package's path.
+cmake --build "$build_dir" -j "${JOBS:-2}" --target qzln-get >&2
 binary=$build_dir/src/cli/qzln-get
 
 # The package's tree, laid out afresh each time.
