@@ -11,6 +11,7 @@
 #   REPS=5 bench/cli.sh       more runs
 #   TRACKS=20 bench/cli.sh    fewer tracks (a quick look while developing)
 #   OUT_DIR=/some/disk/dir    where the downloads are written (default build/bench-out)
+#   QZLN_GET=/path/qzln-get   that program instead of a release build of this tree
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,10 +29,13 @@ for tool in nginx aria2c wget curl /usr/bin/time sha256sum; do
 done
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
-echo "== building qzln-get (release)"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build_dir" -j 2 --target qzln-get >/dev/null
-cli=$build_dir/src/cli/qzln-get
+cli=${QZLN_GET:-}
+if [ -z "$cli" ]; then
+    echo "== building qzln-get (release)"
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build_dir" -j 2 --target qzln-get >/dev/null
+    cli=$build_dir/src/cli/qzln-get
+fi
 
 serve=$(mktemp -d /dev/shm/qzln-bench-cli.XXXXXX)
 mkdir -p "$out_dir" "$serve/files/play" "$serve/files/mp3" "$serve/nginx"
