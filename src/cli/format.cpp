@@ -42,7 +42,7 @@ std::string FormatBar(int64_t done, int64_t length, int width) {
 }
 
 std::string LiveLine(const std::string& name, int64_t done, int64_t length, double bytesPerSecond, int columns) {
-    std::string stats = " " + FormatBar(done, length, 20) + " " + FormatBytes(done);
+    std::string stats = " " + FormatBytes(done);
     if (length >= 0) {
         int percent = length > 0 ? static_cast<int>(std::min<int64_t>(done, length) * 100 / length) : 100;
         stats += "/" + FormatBytes(length) + " " + std::to_string(percent) + "%";
@@ -50,6 +50,10 @@ std::string LiveLine(const std::string& name, int64_t done, int64_t length, doub
     stats += " " + FormatBytes(static_cast<int64_t>(bytesPerSecond)) + "/s";
     double left = length >= 0 && bytesPerSecond > 0 ? static_cast<double>(length - done) / bytesPerSecond : -1;
     stats += " " + FormatDuration(left) + " left";
+    // The bar takes what is left beside a name of 20 columns, at most 20 cells.
+    const int barCells = std::min(20, columns - DisplayWidth(stats) - 20 - 3);
+    if (barCells >= 5)
+        stats = " " + FormatBar(done, length, barCells) + stats;
     const int nameRoom = std::max(8, columns - DisplayWidth(stats));
     std::string shown = name;
     if (DisplayWidth(shown) > nameRoom)

@@ -1,0 +1,273 @@
+// The real qzln-get against the local test server: files by bytes, exit codes, the JSON
+// objects, what the server was asked, .part files, Ctrl+C, the terminal and the pipe.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "run_program.h"
+#include "support/http_test_server.h"
+#include "version.h"
+
+namespace fs = std::filesystem;
+using clitest::Finished;
+using clitest::JsonField;
+using testsupport::HttpTestServer;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string Page(const std::string& id) {
+    return "<html><script>var u=s_str+\"" + id + ".m4a\"}];</script></html>";
+}
+
+// The track id 中文歌 as the page has it (UTF-8), as the engine asks for it (code page 936)
+// and as the file system names the file (UTF-8).
+constexpr char kChineseUtf8[] = "\xE4\xB8\xAD\xE6\x96\x87\xE6\xAD\x8C";
+constexpr char kChinese936[] = "\xD6\xD0\xCE\xC4\xB8\xE8";
+
+class QzlnGet : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qzln-get-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        dir_ = root_ / "music";
+        scratch_ = (root_ / "scratch").string();
+        fs::create_directory(scratch_);
+    }
+    void TearDown() override {
+        server_.Stop();
+        fs::remove_all(root_);
+    }
+    std::string Url(const std::string& path) const { return server_.BaseUrl() + path; }
+    std::vector<std::string> Args(std::vector<std::string> more) const {
+        std::vector<std::string> args{"-d", dir_.string(), "--media-host", server_.HostPort()};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    size_t RequestsFor(const std::string& target) const {
+        auto requests = server_.Requests();
+        return static_cast<size_t>(
+            std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.target == target; }));
+    }
+    // The JSON objects by address.
+    static std::map<std::string, std::string> ByAddress(const std::string& out) {
+        std::map<std::string, std::string> objects;
+        for (const std::string& line : clitest::Lines(out))
+            objects[JsonField(line, "address")] = line;
+        return objects;
+    }
+
+    HttpTestServer server_;
+    fs::path root_, dir_;
+    std::string scratch_;
+};
+
+// One list of every kind of address, then the same list again.
+TEST_F(QzlnGet, MixedListThenAgain) {
+    auto song = testsupport::MakeContent(300000, 3);
+    auto direct = testsupport::MakeContent(50000, 4);
+    server_.Route("/play/song.html", testsupport::Respond(200, Page(kChineseUtf8)));
+    server_.Route("/play/nomarker.html", testsupport::Respond(200, "<html>no track here</html>"));
+    server_.Route("/play/gone.html", testsupport::Respond(200, Page("gone")));
+    server_.Route(std::string("/mp3/") + kChinese936 + ".mp3", testsupport::ServeFile(song));
+    server_.Route("/files/direct.mp3", testsupport::ServeFile(direct));
+    const std::string list = "\xEF\xBB\xBF# tracks\r\n" + Url("/play/song.html") + "\r\n\r\n" +
+                             Url("/play/missing.html") + "\n  " + Url("/play/nomarker.html") + "  \n" +
+                             Url("/files/direct.mp3") + "\n" + Url("/play/gone.html") + "\n";
+    // A .part left by an earlier run is replaced, never taken as the file.
+    fs::create_directories(dir_);
+    WriteFile(dir_ / "direct.mp3.part", std::string(50000, 'x'));
+
+    Finished first = clitest::Run(Args({"--json", "-i", "-"}), scratch_, list);
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_EQ(ReadFile(dir_ / (std::string(kChineseUtf8) + ".mp3")), *song);
+    EXPECT_EQ(ReadFile(dir_ / "direct.mp3"), *direct);
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    EXPECT_FALSE(fs::exists(dir_ / "gone.mp3"));
+
+    struct Expected {
+        std::string path, outcome, reason, file;
+    };
+    const std::vector<Expected> expected = {
+        {"/play/song.html", "complete", "", dir_.string() + "/" + kChineseUtf8 + ".mp3"},
+        {"/play/missing.html", "failed", "page could not be fetched: HTTP 404", ""},
+        {"/play/nomarker.html", "failed", "no track identifier on the page", ""},
+        {"/files/direct.mp3", "complete", "", dir_.string() + "/direct.mp3"},
+        {"/play/gone.html", "failed", "audio download failed: HTTP 404", dir_.string() + "/gone.mp3"},
+    };
+    auto objects = ByAddress(first.out);
+    EXPECT_EQ(clitest::Lines(first.out).size(), expected.size()) << first.out;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.path);
+        const std::string& o = objects[Url(e.path)];
+        EXPECT_EQ(JsonField(o, "outcome"), e.outcome) << o;
+        EXPECT_EQ(JsonField(o, "reason"), e.reason) << o;
+        EXPECT_EQ(JsonField(o, "file"), e.file) << o;
+        // Each failure says on one line what went wrong with which address.
+        if (e.outcome == "failed") {
+            EXPECT_NE(first.err.find("fail " + Url(e.path) + ": " + e.reason + "\n"), std::string::npos) << first.err;
+        }
+    }
+    EXPECT_EQ(JsonField(objects[Url("/play/song.html")], "bytes"), "300000");
+    EXPECT_EQ(JsonField(objects[Url("/play/song.html")], "audio_address"),
+              "http://" + server_.HostPort() + "/mp3/" + kChineseUtf8 + ".mp3");
+    EXPECT_EQ(JsonField(objects[Url("/files/direct.mp3")], "audio_address"), Url("/files/direct.mp3"));
+    // Not on a terminal: a line when a download starts and one when it ends, no controls.
+    EXPECT_NE(first.err.find("get  " + dir_.string() + "/direct.mp3  <- " + Url("/files/direct.mp3") + "\n"),
+              std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("done " + dir_.string() + "/direct.mp3  48.8 KiB in "), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find('\x1b'), std::string::npos);
+
+    // Again: what is there is skipped, and its audio is not asked for.
+    server_.ClearRequests();
+    Finished second = clitest::Run(Args({"--json", "-i", "-"}), scratch_, list);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    objects = ByAddress(second.out);
+    EXPECT_EQ(JsonField(objects[Url("/play/song.html")], "outcome"), "skipped");
+    EXPECT_EQ(JsonField(objects[Url("/play/song.html")], "bytes"), "300000");
+    EXPECT_EQ(JsonField(objects[Url("/files/direct.mp3")], "outcome"), "skipped");
+    EXPECT_EQ(JsonField(objects[Url("/play/gone.html")], "outcome"), "failed");
+    EXPECT_EQ(RequestsFor(std::string("/mp3/") + kChinese936 + ".mp3"), 0u);
+    EXPECT_EQ(RequestsFor("/files/direct.mp3"), 0u);
+    EXPECT_EQ(RequestsFor("/mp3/gone.mp3"), 1u);
+    EXPECT_EQ(ReadFile(dir_ / "direct.mp3"), *direct);
+}
+
+TEST_F(QzlnGet, ExistsRenameKeepsTheOldFile) {
+    auto content = testsupport::MakeContent(40000, 5);
+    server_.Route("/play/x.html", testsupport::Respond(200, Page("x")));
+    server_.Route("/mp3/x.mp3", testsupport::ServeFile(content));
+    fs::create_directories(dir_);
+    WriteFile(dir_ / "x.mp3", "mine");
+
+    Finished skip = clitest::Run(Args({Url("/play/x.html")}), scratch_);
+    EXPECT_EQ(skip.exitCode, 0) << skip.err;
+    EXPECT_NE(skip.err.find("skip " + (dir_ / "x.mp3").string()), std::string::npos) << skip.err;
+
+    for (const char* name : {"x(1).mp3", "x(2).mp3"}) {
+        SCOPED_TRACE(name);
+        Finished renamed = clitest::Run(Args({"--exists", "rename", Url("/play/x.html")}), scratch_);
+        EXPECT_EQ(renamed.exitCode, 0) << renamed.err;
+        EXPECT_EQ(ReadFile(dir_ / name), *content);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "x.mp3"), "mine");
+}
+
+// -j 3: three files at once, never more, each by bytes. Each file takes the server about
+// 0.4 s, so the first three requests come together and the others only after.
+TEST_F(QzlnGet, ThreeFilesAtOnce) {
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> starts;
+    std::vector<std::string> args = Args({"-j", "3", "-n", "1", "-q"});
+    std::vector<std::shared_ptr<const std::string>> contents;
+    for (int i = 0; i < 6; ++i) {
+        auto content = testsupport::MakeContent(15000, 10 + static_cast<uint32_t>(i));
+        contents.push_back(content);
+        testsupport::FileOptions paced;
+        paced.bytesPerSecond = 30000;
+        auto serve = testsupport::ServeFile(content, paced);
+        server_.Route("/f/" + std::to_string(i) + ".mp3", [&, serve](const auto& request, auto& connection) {
+            {
+                std::lock_guard lock(mutex);
+                starts.push_back(std::chrono::steady_clock::now());
+            }
+            serve(request, connection);
+        });
+        args.push_back(Url("/f/" + std::to_string(i) + ".mp3"));
+    }
+    Finished f = clitest::Run(args, scratch_);
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_EQ(f.err, "");  // -q: nothing but failures
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ReadFile(dir_ / (std::to_string(i) + ".mp3")), *contents[static_cast<size_t>(i)]) << i;
+    ASSERT_EQ(starts.size(), 6u);
+    std::sort(starts.begin(), starts.end());
+    auto together = std::count_if(starts.begin(), starts.end(),
+                                  [&](auto t) { return t - starts.front() < std::chrono::milliseconds(250); });
+    EXPECT_EQ(together, 3);
+}
+
+// Ctrl+C in the middle of a download: 130, and neither the file nor its .part is left.
+TEST_F(QzlnGet, InterruptLeavesNoFile) {
+    auto content = testsupport::MakeContent(4000000, 6);
+    testsupport::FileOptions paced;
+    paced.bytesPerSecond = 100000;
+    server_.Route("/slow.mp3", testsupport::ServeFile(content, paced));
+    pid_t pid = clitest::Start(Args({Url("/slow.mp3")}), scratch_);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(dir_ / "slow.mp3.part") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(dir_ / "slow.mp3.part"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGINT);
+    Finished f = clitest::Wait(pid, scratch_, 20);
+    EXPECT_EQ(f.exitCode, 130) << f.err;
+    EXPECT_FALSE(fs::exists(dir_ / "slow.mp3"));
+    EXPECT_FALSE(fs::exists(dir_ / "slow.mp3.part"));
+    EXPECT_NE(f.err.find("fail " + Url("/slow.mp3") + ": interrupted"), std::string::npos) << f.err;
+}
+
+// On a terminal: the live line, redrawn in place, then the end line.
+TEST_F(QzlnGet, LiveLineOnTerminal) {
+    auto content = testsupport::MakeContent(600000, 8);
+    testsupport::FileOptions paced;
+    paced.bytesPerSecond = 400000;
+    server_.Route("/live.mp3", testsupport::ServeFile(content, paced));
+    Finished f = clitest::RunOnTerminal(Args({"-n", "1", Url("/live.mp3")}), scratch_);
+    EXPECT_EQ(f.exitCode, 0) << f.out;
+    EXPECT_EQ(ReadFile(dir_ / "live.mp3"), *content);
+    EXPECT_NE(f.out.find("live.mp3 "), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("/586 KiB"), std::string::npos) << f.out;  // received/total
+    EXPECT_NE(f.out.find("% "), std::string::npos);
+    EXPECT_NE(f.out.find("/s "), std::string::npos);
+    EXPECT_NE(f.out.find(" left"), std::string::npos);
+    EXPECT_NE(f.out.find("\x1b[J"), std::string::npos);  // redrawn in place
+    EXPECT_NE(f.out.find("done " + (dir_ / "live.mp3").string()), std::string::npos);
+    EXPECT_EQ(f.out.find("get  "), std::string::npos);  // no start line: the live line stands for it
+}
+
+TEST_F(QzlnGet, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-j", "5", "x"},
+        {"-n", "0", "x"},
+        {"--exists", "keep", "x"},
+        {"--media-host", "a/b", "x"},
+        {"--frobnicate", "x"},
+        {"-d"},
+        {"-i", "/nonexistent/list.txt"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? std::string("(none)") : args[0]);
+        Finished f = clitest::Run(args, scratch_);
+        EXPECT_EQ(f.exitCode, 2);
+        EXPECT_EQ(f.err.rfind("qzln-get: ", 0), 0u) << f.err;
+        EXPECT_EQ(f.out, "");
+    }
+    Finished help = clitest::Run({"--help"}, scratch_);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: qzln-get [options] ADDRESS...\n", 0), 0u);
+    Finished version = clitest::Run({"--version"}, scratch_);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "qzln-get " QZLN_VERSION "\n");
+}
+
+}  // namespace
