@@ -20,7 +20,8 @@ reps=${REPS:-3}
 tracks=${TRACKS:-100}
 out_dir=${OUT_DIR:-$root/build/bench-out}
 build_dir=$root/build/bench
-port=${PORT:-18418}
+# A free port of the system's choosing unless one is given: other benchmarks may run beside.
+port=${PORT:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 tools="qzln-get-j1 qzln-get-j4 aria2c wget"
 
 for tool in nginx aria2c wget curl /usr/bin/time sha256sum; do
