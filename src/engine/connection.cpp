@@ -15,7 +15,7 @@ namespace {
 constexpr int kMaxRedirects = 20;
 // A connection that stays at hand for the others looks again this often; the task ends up
 // to that long after its last byte, which a list of short files pays once per file.
-constexpr int kLingerStepMs = 10;
+constexpr int kLingerStepMs = 50;
 
 Failure FromNet(platform::NetStatus s, Failure onFailure) {
     switch (s) {

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# deb_test.sh SOURCE_DIR VERSION: builds the .deb twice and checks it from outside: the
+# same bytes both times, the layout and control fields, lintian, no path of this
+# machine in the binary, and the unpacked program answering --version.
+set -euo pipefail
+root=$1 version=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/qzln-deb-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "deb_package: $*" >&2; exit 1; }
+
+deb=$("$root/packaging/deb/build-deb.sh" "" "$work/a")
+[ "$deb" = "$work/a/qzln-get_${version}_amd64.deb" ] || fail "unexpected package name: $deb"
+"$root/packaging/deb/build-deb.sh" "$version" "$work/b" >/dev/null
+cmp -s "$deb" "$work/b/qzln-get_${version}_amd64.deb" || fail "two builds of the same tree differ"
+
+echo "== dpkg-deb -I"
+dpkg-deb -I "$deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = qzln-get ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
+for lib in libc6 libcurl4 libstdc++6; do
+    field Depends | tr ',' '\n' | grep -qx " *$lib (>= [^)]*)" || fail "Depends lacks $lib: $(field Depends)"
+done
+[[ "$(field Installed-Size)" =~ ^[1-9][0-9]*$ ]] || fail "Installed-Size: $(field Installed-Size)"
+
+echo "== dpkg-deb -c"
+dpkg-deb -c "$deb" | tee "$work/contents"
+# Mode, owner and path of every member; nothing more, nothing less.
+awk '{ print $1, $2, $NF }' "$work/contents" >"$work/layout"
+cat >"$work/expected" <<'LIST'
+drwxr-xr-x root/root ./
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/qzln-get
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/qzln-get/
+-rw-r--r-- root/root ./usr/share/doc/qzln-get/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/qzln-get/copyright
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/qzln-get.1.gz
+LIST
+diff -u "$work/expected" "$work/layout" || fail "layout differs from the expected one"
+
+echo "== lintian"
+lintian --info --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2) ||
+    fail "lintian reports errors or warnings"
+
+dpkg -x "$deb" "$work/root"
+if grep -qF "$root" "$work/root/usr/bin/qzln-get"; then fail "the binary holds the build path $root"; fi
+echo "== qzln-get --version (unpacked)"
+out=$("$work/root/usr/bin/qzln-get" --version)
+echo "$out"
+grep -qF "$version" <<<"$out" || fail "--version does not print $version"
+zcat "$work/root/usr/share/man/man1/qzln-get.1.gz" | grep -q "^\.TH QZLN-GET 1 .*\"qzln-get $version\"" ||
+    fail "the man page does not carry version $version"
+echo "deb_package: ok"
