@@ -13,8 +13,8 @@ namespace engine {
 namespace {
 
 constexpr int kMaxRedirects = 20;
-// A connection that stays at hand for the others looks again this often; the task ends up
-// to that long after its last byte, which a list of short files pays once per file.
+// A connection that stays at hand for the others looks this often for a block that stands
+// still; the end of the last busy block wakes it at once.
 constexpr int kLingerStepMs = 50;
 
 Failure FromNet(platform::NetStatus s, Failure onFailure) {
