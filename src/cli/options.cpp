@@ -79,7 +79,7 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
             }
         }
         if (name != "-i" && name != "-d" && name != "-n" && name != "-j" && name != "--exists" &&
-            name != "--media-host") {
+            name != "--media-host" && name != "--ca-file") {
             *error = "unknown option " + a;
             return Parsed::kUsageError;
         }
@@ -114,6 +114,12 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
                 return Parsed::kUsageError;
             }
             o->rename = value == "rename";
+        } else if (name == "--ca-file") {
+            if (value.empty()) {
+                *error = "--ca-file needs a file";
+                return Parsed::kUsageError;
+            }
+            o->caFile = value;
         } else {
             if (!ValidHost(value)) {
                 *error = "--media-host takes HOST or HOST:PORT, not \"" + value + "\"";
@@ -149,6 +155,8 @@ std::string HelpText() {
            "                      name, NAME(1).mp3, NAME(2).mp3, ...\n"
            "  --media-host HOST[:PORT]\n"
            "                      host of the audio files instead of the built-in one\n"
+           "  --ca-file FILE      trust the CA certificates of FILE (PEM) besides the system's\n"
+           "                      for https downloads; verification stays on\n"
            "  -q, --quiet         no progress; only failures are reported\n"
            "  --json              one JSON object per address on standard output when it ends,\n"
            "                      with the keys address, audio_address, file, bytes, seconds,\n"

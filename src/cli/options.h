@@ -14,6 +14,7 @@ struct Options {
     int jobs = 1;                         // -j, files at once
     bool rename = false;                  // --exists rename (else skip)
     std::string mediaHost;                // --media-host; empty: the built-in one
+    std::string caFile;                   // --ca-file: one more CA to trust over https
     bool quiet = false;                   // -q
     bool json = false;                    // --json
 };

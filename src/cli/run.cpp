@@ -15,6 +15,7 @@
 #include "engine/tuning.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/tls_stream.h"
 #include "version.h"
 
 namespace cli {
@@ -62,6 +63,9 @@ int RunCli(const std::vector<std::string>& args) {
         for (std::string& a : AddressesFromText(content))
             addresses.push_back(std::move(a));
     }
+
+    if (!o.caFile.empty() && !platform::TrustExtraCaFile(o.caFile))
+        return UsageError("cannot read CA certificates from " + o.caFile);
 
     JobSettings settings;
     if (!platform::FolderPathFromUtf8(o.folder, &settings.folder))

@@ -16,8 +16,9 @@
 
 namespace platform {
 
-// Trusts the CA certificates of a PEM file besides the system's roots, for every TLS
-// connection opened afterwards in this process (a terminal program's --ca-file). An empty
+// Trusts the CA certificates of a PEM file (its path in UTF-8) besides the system's roots,
+// for every TLS connection opened afterwards in this process (a terminal program's
+// --ca-file). An empty
 // path trusts the system's roots alone again. False, changing nothing, when the file
 // cannot be read or holds no certificate.
 bool TrustExtraCaFile(const std::string& path);

@@ -14,6 +14,7 @@
 
 #include "run_program.h"
 #include "support/http_test_server.h"
+#include "support/tls_test_server.h"
 #include "version.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +256,43 @@ TEST_F(QzlnGet, LiveLineOnTerminalPlainLinesThroughPipe) {
     EXPECT_EQ(lines[0], "get  " + file + "  <- " + Url("/live.mp3"));
     EXPECT_EQ(lines[1].rfind("done " + file + "  586 KiB in ", 0), 0u) << lines[1];
     EXPECT_EQ(ReadFile(dir_ / "live.mp3"), *content);
+}
+
+// Over https the server's certificate must chain to a trusted root: the test CA is trusted
+// only with --ca-file, and then for the page and the audio alike.
+TEST_F(QzlnGet, HttpsTrustsTheCaFileOnlyWhenGiven) {
+    HttpTestServer secure(0, testsupport::TlsStreams(testsupport::TestCertFile("good.pem"),
+                                                     testsupport::TestCertFile("leaf.key")));
+    auto content = testsupport::MakeContent(70000, 6);
+    secure.Route("/play/s.html", testsupport::Respond(200, Page("s")));
+    secure.Route("/mp3/s.mp3", testsupport::ServeFile(content));
+    const std::string base = "https://" + secure.HostPort();
+    const std::string caFile = testsupport::TestCertFile("ca.pem");
+
+    Finished untrusted = clitest::Run({"-d", dir_.string(), "--json", base + "/mp3/s.mp3"}, scratch_);
+    EXPECT_EQ(untrusted.exitCode, 1) << untrusted.err;
+    EXPECT_EQ(JsonField(untrusted.out, "reason"), "audio download failed: the server's certificate is not trusted");
+    EXPECT_FALSE(fs::exists(dir_ / "s.mp3"));
+    EXPECT_FALSE(fs::exists(dir_ / "s.mp3.part"));
+
+    // The page over https; its audio address is composed on the media host, here the same server.
+    Finished page = clitest::Run({"-d", dir_.string(), "--ca-file", caFile, "--media-host", secure.HostPort(),
+                                  "--json", base + "/play/s.html"},
+                                 scratch_);
+    // The page came (the composed address is http://, which this server does not speak).
+    EXPECT_EQ(page.exitCode, 1) << page.err;
+    EXPECT_EQ(JsonField(page.out, "audio_address"), "http://" + secure.HostPort() + "/mp3/s.mp3");
+    ASSERT_FALSE(secure.Requests().empty());
+    EXPECT_EQ(secure.Requests().front().target, "/play/s.html");
+
+    Finished direct = clitest::Run({"-d", dir_.string(), "--ca-file", caFile, base + "/mp3/s.mp3"}, scratch_);
+    EXPECT_EQ(direct.exitCode, 0) << direct.err;
+    EXPECT_EQ(ReadFile(dir_ / "s.mp3"), *content);
+
+    Finished missing = clitest::Run({"--ca-file", (root_ / "none.pem").string(), base + "/mp3/s.mp3"}, scratch_);
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("cannot read CA certificates"), std::string::npos) << missing.err;
+    secure.Stop();
 }
 
 TEST_F(QzlnGet, UsageErrors) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -38,7 +39,9 @@ Store extraCaStore;       // guarded by trustMutex: the certificates of extraCaF
 
 // The CA certificates of a PEM file in a memory store, or nothing.
 Store LoadPemStore(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // The path comes in UTF-8 from the terminal program; opened wide, so any name works.
+    std::ifstream in(std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size())),
+                     std::ios::binary);
     if (!in)
         return nullptr;
     std::stringstream text;
