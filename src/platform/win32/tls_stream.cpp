@@ -17,12 +17,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/tls_stream.h"
 
 namespace platform {
@@ -39,14 +37,11 @@ Store extraCaStore;       // guarded by trustMutex: the certificates of extraCaF
 
 // The CA certificates of a PEM file in a memory store, or nothing.
 Store LoadPemStore(const std::string& path) {
-    // The path comes in UTF-8 from the terminal program; opened wide, so any name works.
-    std::ifstream in(std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size())),
-                     std::ios::binary);
-    if (!in)
+    // The path comes in UTF-8 from the terminal program and is opened wide, so any name
+    // works; read with the system's calls, which keeps iostreams out of the programs.
+    std::string pem;
+    if (path == "-" || !ReadInputFile(path, &pem))
         return nullptr;
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string pem = text.str();
     Store store(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr), StoreClose());
     if (!store)
         return nullptr;
