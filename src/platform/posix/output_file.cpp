@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/output_file.h"
 
@@ -16,6 +17,9 @@ class PosixFile final : public OutputFile {
     ~PosixFile() override { close(fd_); }
 
     bool WriteAt(int64_t offset, const char* data, size_t size) override {
+        // The kernel takes the file's lock for every buffered write and spins while another
+        // thread holds it; waiting here sleeps instead and leaves the processor to others.
+        std::lock_guard lock(writeMutex_);
         while (size > 0) {
             ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(offset));
             if (n < 0 && errno == EINTR)
@@ -36,6 +40,7 @@ class PosixFile final : public OutputFile {
 
   private:
     int fd_;
+    std::mutex writeMutex_;
     std::atomic<bool> diskFull_{false};
 };
 

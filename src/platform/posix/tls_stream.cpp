@@ -49,6 +49,13 @@ std::shared_ptr<SSL_CTX> ClientContext() {
     return clientCtx;
 }
 
+// SSL_get_error needs an empty error queue before each call; it nearly always is, and
+// clearing walks every slot while a look stops at once.
+void ClearErrors() {
+    if (ERR_peek_error() != 0)
+        ERR_clear_error();
+}
+
 // Waits for what the session asked for; kOk to try again, else how the wait ended.
 NetStatus WaitFor(TcpSocket& socket, int sslError, int timeoutMs, const std::atomic<bool>& stop) {
     return socket.WaitReady(sslError == SSL_ERROR_WANT_WRITE, timeoutMs, stop);
@@ -113,7 +120,7 @@ NetStatus TlsSession::Handshake(TcpSocket& socket,
             return NetStatus::kTlsFailed;
     }
     for (;;) {
-        ERR_clear_error();
+        ClearErrors();
         int r = SSL_do_handshake(t.ssl.get());
         if (r == 1)
             return NetStatus::kOk;
@@ -139,7 +146,7 @@ NetStatus TlsSession::SendAll(TcpSocket& socket,
                               const std::atomic<bool>& stop) {
     Impl& t = *impl_;
     while (size > 0) {
-        ERR_clear_error();
+        ClearErrors();
         size_t written = 0;
         int r = SSL_write_ex(t.ssl.get(), data, size, &written);
         if (r == 1) {
@@ -168,7 +175,7 @@ NetStatus TlsSession::Receive(TcpSocket& socket,
     for (;;) {
         if (stop.load(std::memory_order_relaxed))
             return NetStatus::kStopped;
-        ERR_clear_error();
+        ClearErrors();
         size_t got = 0;
         int r = SSL_read_ex(t.ssl.get(), buffer, capacity, &got);
         if (r == 1) {
@@ -191,7 +198,7 @@ void TlsSession::Shutdown(TcpSocket&) {
     if (!t.ssl || !SSL_is_init_finished(t.ssl.get()))
         return;
     // One non-blocking try: close_notify goes out if the socket takes it now.
-    ERR_clear_error();
+    ClearErrors();
     SSL_shutdown(t.ssl.get());
 }
 
