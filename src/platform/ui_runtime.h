@@ -39,7 +39,7 @@ bool SetUpRuntime();
 
 // Creates the window hidden and centred, its controls, raises the created event, shows it.
 // Raises the fatal error "载入启动窗口失败" when the window cannot be created.
-void LoadWindow(const WindowSpec& layout);
+void LoadWindow(const WindowLayout& layout);
 
 // Dispatches the UI thread's messages until the last window of the tool has gone.
 void RunMessageLoop();
@@ -54,7 +54,7 @@ void RegisterExitRoutine(Handler routine);
 // The process's command line in the ANSI code page (936), program path first.
 std::string CommandLineBytes();
 
-// Controls, addressed by the id of their ControlSpec. Texts are code page 936 bytes.
+// Controls, addressed by the id of their ControlLayout. Texts are code page 936 bytes.
 std::string GetControlText(int control);
 void SetControlText(int control, const std::string& text);
 void StatusBarSetText(int control, int part, const std::string& text);

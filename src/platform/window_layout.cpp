@@ -13,18 +13,18 @@ int ScaleToDpi(int value, int dpi) {
     return static_cast<int>((product >= 0 ? product + half : product - half) / kLayoutDpi);
 }
 
-Box ScaledBox(const ControlSpec& c, int dpi) {
+Box ScaledBox(const ControlLayout& c, int dpi) {
     return {ScaleToDpi(c.left, dpi), ScaleToDpi(c.top, dpi), ScaleToDpi(c.width, dpi), ScaleToDpi(c.height, dpi)};
 }
 
-std::array<int, 4> ScaledStatusEdges(const WindowSpec& window, int dpi) {
+std::array<int, 4> ScaledStatusEdges(const WindowLayout& window, int dpi) {
     std::array<int, 4> edges{};
     for (std::size_t i = 0; i < edges.size(); ++i)
         edges[i] = ScaleToDpi(window.statusPartRightEdges[i], dpi);
     return edges;
 }
 
-Size ScaledOuterSize(const WindowSpec& window, int dpi, Size frameAt96, Size frameAtDpi) {
+Size ScaledOuterSize(const WindowLayout& window, int dpi, Size frameAt96, Size frameAtDpi) {
     return {ScaleToDpi(window.outerWidth - frameAt96.width, dpi) + frameAtDpi.width,
             ScaleToDpi(window.outerHeight - frameAt96.height, dpi) + frameAtDpi.height};
 }

@@ -19,7 +19,7 @@ struct Rgb {
 
 using Handler = void (*)();
 
-struct ControlSpec {
+struct ControlLayout {
     int id;            // the tool addresses the control by this number
     const char* name;  // the layout's name, UTF-8, for diagnostics and automation
     ControlKind kind;
@@ -33,11 +33,11 @@ struct ControlSpec {
     Handler onClick;  // push buttons: clicked; timer: periodic event
 };
 
-struct WindowSpec {
+struct WindowLayout {
     const char* caption;  // code page 936 bytes
     int outerWidth, outerHeight;
     int statusPartRightEdges[4];
-    std::vector<ControlSpec> controls;  // in stacking order, the first on top
+    std::vector<ControlLayout> controls;  // in stacking order, the first on top
     Handler onCreated;
 };
 
@@ -56,14 +56,14 @@ struct Size {
 int ScaleToDpi(int value, int dpi);
 
 // The control's place and size at dpi, each of the four scaled on its own.
-Box ScaledBox(const ControlSpec& control, int dpi);
+Box ScaledBox(const ControlLayout& control, int dpi);
 
 // The right edges of the status-bar parts at dpi.
-std::array<int, 4> ScaledStatusEdges(const WindowSpec& window, int dpi);
+std::array<int, 4> ScaledStatusEdges(const WindowLayout& window, int dpi);
 
 // The window's outer size at dpi: the client area that the outer size leaves at 96 DPI,
 // scaled, plus the frame and title bar at dpi (frames are the non-client width and height,
 // as the system measures them at that DPI). At 96 DPI this is the table's outer size.
-Size ScaledOuterSize(const WindowSpec& window, int dpi, Size frameAt96, Size frameAtDpi);
+Size ScaledOuterSize(const WindowLayout& window, int dpi, Size frameAt96, Size frameAtDpi);
 
 }  // namespace platform

@@ -27,10 +27,10 @@ const std::string& ExampleAddress() {
     return address;
 }
 
-platform::WindowSpec BuildLayout() {
+platform::WindowLayout BuildLayout() {
     using K = ControlKind;
     // id, name, kind, left, top, width, height, text, colour, has colour, align, read-only, focus, handler
-    return platform::WindowSpec{
+    return platform::WindowLayout{
         texts::kCaption,
         359,
         262,
@@ -59,7 +59,7 @@ platform::WindowSpec BuildLayout() {
 
 std::string SiteAddress(const char* path) { return std::string("http://") + QZLN_PAGE_HOST + path; }
 
-const platform::WindowSpec& MainWindowLayout() {
-    static const platform::WindowSpec layout = BuildLayout();
+const platform::WindowLayout& MainWindowLayout() {
+    static const platform::WindowLayout layout = BuildLayout();
     return layout;
 }

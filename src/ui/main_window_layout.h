@@ -6,7 +6,7 @@
 
 #include "platform/window_layout.h"
 
-const platform::WindowSpec& MainWindowLayout();
+const platform::WindowLayout& MainWindowLayout();
 
 // "http://" + the site's page host + path.
 std::string SiteAddress(const char* path);

@@ -22,8 +22,8 @@ namespace {
 using platform::Box;
 using platform::Size;
 
-const platform::ControlSpec& Spec(int id) {
-    for (const platform::ControlSpec& c : MainWindowLayout().controls)
+const platform::ControlLayout& Entry(int id) {
+    for (const platform::ControlLayout& c : MainWindowLayout().controls)
         if (c.id == id)
             return c;
     ADD_FAILURE() << "no control " << id;
@@ -50,8 +50,8 @@ TEST(ScaleToDpi, RoundsHalvesAwayFromZeroAsMulDiv) {
 }
 
 TEST(MainWindowLayout, At96DpiEveryControlStaysWhereTheTablePutsIt) {
-    const platform::WindowSpec& layout = MainWindowLayout();
-    for (const platform::ControlSpec& c : layout.controls) {
+    const platform::WindowLayout& layout = MainWindowLayout();
+    for (const platform::ControlLayout& c : layout.controls) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(platform::ScaledBox(c, 96), (Box{c.left, c.top, c.width, c.height}));
     }
@@ -84,12 +84,12 @@ TEST(MainWindowLayout, ScalesWithTheDisplay) {
          {8, 62},
          {1067, 773}},
     };
-    const platform::WindowSpec& layout = MainWindowLayout();
+    const platform::WindowLayout& layout = MainWindowLayout();
     for (const auto& c : cases) {
         SCOPED_TRACE("dpi " + std::to_string(c.dpi));
-        EXPECT_EQ(platform::ScaledBox(Spec(按钮2), c.dpi), c.button2);
-        EXPECT_EQ(platform::ScaledBox(Spec(透明标签2), c.dpi), c.label2);
-        EXPECT_EQ(platform::ScaledBox(Spec(进度条1), c.dpi), c.progress);
+        EXPECT_EQ(platform::ScaledBox(Entry(按钮2), c.dpi), c.button2);
+        EXPECT_EQ(platform::ScaledBox(Entry(透明标签2), c.dpi), c.label2);
+        EXPECT_EQ(platform::ScaledBox(Entry(进度条1), c.dpi), c.progress);
         EXPECT_EQ(platform::ScaledStatusEdges(layout, c.dpi), c.edges);
         // The client area at 96 DPI is 353 by 237 inside a 6 by 25 frame.
         EXPECT_EQ(platform::ScaledOuterSize(layout, c.dpi, Size{6, 25}, c.frame), c.outer);

@@ -136,7 +136,7 @@ HWND Child(HWND window, int id) {
 // control: a label's box, a button's face inside its edges.
 void ExpectTextsFit(HWND window, int dpi) {
     HDC dc = ::GetDC(window);
-    for (const platform::ControlSpec& c : MainWindowLayout().controls) {
+    for (const platform::ControlLayout& c : MainWindowLayout().controls) {
         if (c.kind != platform::ControlKind::Label && c.kind != platform::ControlKind::PushButton)
             continue;
         SCOPED_TRACE(c.name);
@@ -180,7 +180,7 @@ void ExpectIconsAt(HWND window, int dpi) {
 }
 
 void ExpectLayoutAt(HWND window, int dpi) {
-    for (const platform::ControlSpec& c : MainWindowLayout().controls) {
+    for (const platform::ControlLayout& c : MainWindowLayout().controls) {
         HWND control = Child(window, c.id);
         if (!control || c.kind == platform::ControlKind::StatusBar)
             continue;

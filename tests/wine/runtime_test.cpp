@@ -49,8 +49,8 @@ void OnCreated() {
     visibleAtCreation = ::IsWindowVisible(Window()) != FALSE;
 }
 
-const platform::WindowSpec& TestLayout() {
-    static const platform::WindowSpec layout{
+const platform::WindowLayout& TestLayout() {
+    static const platform::WindowLayout layout{
         kCaption,
         359,
         262,

@@ -27,7 +27,7 @@ struct State {
     int folderDialogs = 0;
     std::vector<std::string> urls;
     std::vector<Handler> exitRoutines;
-    const WindowSpec* layout = nullptr;
+    const WindowLayout* layout = nullptr;
     std::atomic<bool> windowExists{false};
     std::map<int, std::string> texts;
     std::string status[4];
@@ -168,7 +168,7 @@ int RunApplication(int (*programMain)()) {
 
 bool SetUpRuntime() { return S().layoutReadable; }
 
-void LoadWindow(const WindowSpec& layout) {
+void LoadWindow(const WindowLayout& layout) {
     if (!S().windowCreatable) FatalError("window");
     S().layout = &layout;
     S().windowExists = true;

@@ -1,4 +1,4 @@
-// The main window of the Win32 runtime: built from its WindowSpec table at the display scale
+// The main window of the Win32 runtime: built from its WindowLayout table at the display scale
 // of its monitor, its window procedure (a thin dispatcher to the On... functions below), the
 // message loop with the dialog keys, and the operations on the controls.
 //
@@ -36,10 +36,10 @@ constexpr DWORD kWindowExStyle = 0;
 
 // The window and what the runtime keeps beside its controls. UI thread only.
 struct MainWindow {
-    const WindowSpec* layout = nullptr;
+    const WindowLayout* layout = nullptr;
     HWND hwnd = nullptr;
-    std::map<int, HWND> controls;  // by ControlSpec id
-    std::map<int, const ControlSpec*> controlsById;
+    std::map<int, HWND> controls;  // by ControlLayout id
+    std::map<int, const ControlLayout*> controlsById;
     int timerControl = -1;
     int timerPeriod = 0;
     HWND lastFocus = nullptr;
@@ -55,7 +55,7 @@ std::mutex queueMutex;
 std::deque<std::function<void()>> queue;
 HWND liveWindow = nullptr;  // guarded by queueMutex
 
-const ControlSpec* SpecOfChild(HWND child) {
+const ControlLayout* LayoutOfChild(HWND child) {
     auto it = window.controlsById.find(::GetDlgCtrlID(child) - kChildIdBase);
     return it == window.controlsById.end() ? nullptr : it->second;
 }
@@ -144,7 +144,7 @@ void OnTimer(HWND, UINT id) {
 }
 
 HBRUSH OnCtlColor(HWND hwnd, HDC dc, HWND child, int type) {
-    const ControlSpec* c = SpecOfChild(child);
+    const ControlLayout* c = LayoutOfChild(child);
     if (c && c->kind == ControlKind::Edit) {
         // Read-only edit boxes ask with WM_CTLCOLORSTATIC; they stay white all the same.
         if (c->hasTextColor)
@@ -193,7 +193,7 @@ void OnDpiChanged(HWND hwnd, int dpi, const RECT& suggested) {
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(look.Font()), FALSE);
     for (const auto& [id, child] : window.controls) {
-        const ControlSpec& c = *window.controlsById[id];
+        const ControlLayout& c = *window.controlsById[id];
         const Box box = ScaledBox(c, dpi);
         ::SetWindowPos(child, nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(look.Font()), TRUE);
@@ -284,7 +284,7 @@ struct ClassAndStyle {
     DWORD exStyle;
 };
 
-ClassAndStyle StyleOf(const ControlSpec& c) {
+ClassAndStyle StyleOf(const ControlLayout& c) {
     const DWORD child = WS_CHILD | WS_VISIBLE;
     switch (c.kind) {
         case ControlKind::PushButton:
@@ -304,7 +304,7 @@ ClassAndStyle StyleOf(const ControlSpec& c) {
     }
 }
 
-bool CreateControl(const ControlSpec& c, HINSTANCE instance, int dpi, HFONT font) {
+bool CreateControl(const ControlLayout& c, HINSTANCE instance, int dpi, HFONT font) {
     window.controlsById[c.id] = &c;
     if (c.kind == ControlKind::Timer)
         window.timerControl = c.id;
@@ -334,7 +334,7 @@ bool CreateControl(const ControlSpec& c, HINSTANCE instance, int dpi, HFONT font
 
 }  // namespace
 
-void LoadWindow(const WindowSpec& layout) {
+void LoadWindow(const WindowLayout& layout) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     if (!RegisterWindowClass(instance))
         FatalError(win32::Texts().windowNotCreated);
@@ -367,7 +367,7 @@ void LoadWindow(const WindowSpec& layout) {
     }
     HFONT font = window.look.Font();
     ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    for (const ControlSpec& c : layout.controls)
+    for (const ControlLayout& c : layout.controls)
         if (!CreateControl(c, instance, dpi, font)) {
             ::DestroyWindow(hwnd);
             FatalError(win32::Texts().windowNotCreated);
