@@ -166,8 +166,11 @@ if wait_until 30 xdotool search --name "安装\$" >/dev/null; then
     driver esc 20000 >/dev/null
     wait $app_pid || true
     check "the box waits: the installer still runs" kill -0 $setup_pid
+    touch "$out/.before-retry"
     xdotool key Return
-    sleep 3
+    # The finish page comes once the files are in; on a busy machine that takes a while.
+    wait_until 60 test "$inst/uninstall.exe" -nt "$out/.before-retry"
+    sleep 2
     xdotool key space Return
 fi
 wait $setup_pid && rc=0 || rc=$?
