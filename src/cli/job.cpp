@@ -186,7 +186,8 @@ JobResult RunJob(const std::string& address,
     param->address = audio;
     param->targetPath = part;
     auto download = std::make_unique<engine::Download>();
-    if (!engine::AddTask(*download, *param))
+    engine::TaskOptions options;
+    if (!engine::AddTask(*download, *param, options))
         return fail("audio download failed: not a download address");
     // The live line names the file alone; the folder is the same for all.
     progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());

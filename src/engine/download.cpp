@@ -40,7 +40,7 @@ class Download::Impl {
 
     bool Busy() const { return task_ && !task_->Ended(); }
 
-    bool Add(const TaskParam& param) {
+    bool Add(const TaskParam& param, const TaskOptions& options) {
         if (Busy())
             return false;
         if (task_) {
@@ -69,6 +69,7 @@ class Download::Impl {
         c.receiveBlock = param.receiveBlock <= 0 ? kReceiveBuffer
                                                  : std::min(static_cast<size_t>(param.receiveBlock), kReceiveBuffer);
         c.callback = param.eventCallback;
+        c.options = options;
         EngineTuning t = GetEngineTuning();
         c.retryPauseMs = std::max(t.retryPauseMs, 0);
         c.maxRetries = std::max(t.maxRetries, 0);
@@ -104,8 +105,8 @@ class Download::Impl {
 Download::Download() : impl_(std::make_unique<Impl>()) {}
 Download::~Download() = default;
 
-bool AddTask(Download& download, const TaskParam& param) {
-    return download.impl().Add(param);
+bool AddTask(Download& download, const TaskParam& param, const TaskOptions& options) {
+    return download.impl().Add(param, options);
 }
 int32_t GetSpeed(Download& download) {
     return download.impl().Speed();

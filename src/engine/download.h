@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/failure.h"
+#include "engine/task_options.h"
 #include "engine/task_param.h"
 
 namespace engine {
@@ -35,7 +36,7 @@ class Download {
 // Copies what it needs from the record and starts the task's thread; returns at once.
 // False, doing nothing, when the object holds a task already, the address is empty, of
 // an unknown scheme or without a "/" after its host, or the thread cannot start.
-bool AddTask(Download& download, const TaskParam& param);
+bool AddTask(Download& download, const TaskParam& param, const TaskOptions& options = TaskOptions());
 
 // Bytes received since the previous call (read and restart in one step); 0 without a task.
 int32_t GetSpeed(Download& download);

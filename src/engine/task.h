@@ -21,6 +21,7 @@
 
 #include "engine/blocks.h"
 #include "engine/failure.h"
+#include "engine/task_options.h"
 #include "engine/task_param.h"
 #include "engine/url.h"
 #include "platform/output_file.h"
@@ -45,6 +46,7 @@ struct TaskConfig {
     EventRoutine callback = nullptr;
     int retryPauseMs = 5000;
     int maxRetries = 999;
+    TaskOptions options;  // the terminal program's; the window's are empty
 };
 
 class Task : public std::enable_shared_from_this<Task> {
