@@ -9,6 +9,8 @@ packages=(
     wine wine64 fonts-wine locales xvfb xauth x11-utils x11-apps xdotool openbox fonts-wqy-microhei imagemagick
     nginx-light aria2 axel curl wget hyperfine valgrind
     libssl-dev openssl ca-certificates libgnutls30 nsis osslsigncode lintian dpkg-dev tmux zip unzip
+    # the test network (tests/support/testnet.sh)
+    iproute2 nftables ethtool util-linux
 )
 missing=()
 for p in "${packages[@]}"; do
