@@ -11,6 +11,8 @@ packages=(
     libssl-dev openssl ca-certificates libgnutls30 nsis osslsigncode lintian dpkg-dev tmux zip unzip
     # the test network (tests/support/testnet.sh)
     iproute2 nftables ethtool util-linux
+    # real proxies for the route tests: HTTP/CONNECT and SOCKS5
+    tinyproxy microsocks
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,8 +2,14 @@
 // its tasks behave exactly as the record alone says; the terminal program sets what it needs.
 #pragma once
 
+#include <string>
+
 namespace engine {
 
-struct TaskOptions {};
+struct TaskOptions {
+    // The route to the server: empty for a direct connection, otherwise a proxy address
+    // (http://, socks5:// or socks5h://, with an optional user:password@).
+    std::string proxy;
+};
 
 }  // namespace engine
