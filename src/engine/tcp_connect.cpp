@@ -1,6 +1,10 @@
 #include "engine/tcp_connect.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "engine/connect_race.h"
@@ -38,6 +42,40 @@ class SocketAttempts : public ConnectAttempts {
     std::vector<platform::TcpSocket> sockets_;  // the losers close with this object
 };
 
+// The address that won the last race to each host and port. A later connect starts there,
+// so the further connections of a task do not wait again on an address that went nowhere
+// (RFC 8305 section 4 lets a client order by what it has seen); the others still follow.
+class LastWinners {
+  public:
+    void PutFirst(const std::string& key, std::vector<platform::SocketAddress>* list) {
+        std::lock_guard lock(mutex_);
+        auto known = winners_.find(key);
+        if (known == winners_.end())
+            return;
+        auto it = std::find_if(list->begin(), list->end(), [&](const platform::SocketAddress& a) {
+            return a.length == known->second.length && std::memcmp(a.bytes, known->second.bytes, a.length) == 0;
+        });
+        if (it != list->end())
+            std::rotate(list->begin(), it, it + 1);
+    }
+    void Note(const std::string& key, const platform::SocketAddress& winner) {
+        std::lock_guard lock(mutex_);
+        if (winners_.size() >= kMaxKept && !winners_.count(key))
+            winners_.clear();
+        winners_[key] = winner;
+    }
+
+  private:
+    static constexpr size_t kMaxKept = 64;
+    std::mutex mutex_;
+    std::map<std::string, platform::SocketAddress> winners_;
+};
+
+LastWinners& Winners() {
+    static LastWinners winners;
+    return winners;
+}
+
 int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -57,13 +95,17 @@ platform::NetStatus ConnectTcp(const std::string& host,
     if (s != platform::NetStatus::kOk)
         return s;
     addresses = InterleaveFamilies(addresses);
+    const std::string key = host + " " + std::to_string(port);
+    Winners().PutFirst(key, &addresses);
     if (addresses.size() > kMaxAddresses)
         addresses.resize(kMaxAddresses);
     const size_t count = addresses.size();
-    SocketAttempts attempts(std::move(addresses));
+    SocketAttempts attempts(addresses);
     RaceResult r = RaceConnects(count, timeoutMs, stop, attempts, SteadyMs);
-    if (r.status == platform::NetStatus::kOk)
+    if (r.status == platform::NetStatus::kOk) {
+        Winners().Note(key, addresses[r.winner]);
         *out = std::move(attempts.socket(r.winner));
+    }
     return r.status;
 }
 
