@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "engine/events.h"
+#include "engine/net_failure.h"
 #include "engine/request.h"
+#include "engine/route.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -16,30 +18,6 @@ constexpr int kMaxRedirects = 20;
 // A connection that stays at hand for the others looks this often for a block that stands
 // still; the end of the last busy block wakes it at once.
 constexpr int kLingerStepMs = 50;
-
-Failure FromNet(platform::NetStatus s, Failure onFailure) {
-    switch (s) {
-        case platform::NetStatus::kOk:
-            return Failure::kNone;
-        case platform::NetStatus::kResolveFailed:
-            return Failure::kResolve;
-        case platform::NetStatus::kConnectFailed:
-            return Failure::kConnect;
-        case platform::NetStatus::kTimedOut:
-            return Failure::kTimedOut;
-        case platform::NetStatus::kClosed:
-            return Failure::kClosedEarly;
-        case platform::NetStatus::kStopped:
-            return Failure::kStopped;
-        case platform::NetStatus::kTlsFailed:
-            return Failure::kTls;
-        case platform::NetStatus::kCertificate:
-            return Failure::kCertificate;
-        case platform::NetStatus::kFailed:
-            break;
-    }
-    return onFailure;
-}
 
 }  // namespace
 
@@ -150,17 +128,18 @@ Failure Connection::Exchange(platform::NetStream& socket,
     const auto& stop = *halt_;
     for (int redirects = 0;; ++redirects) {
         Url url = task_->CurrentUrl();
-        // The other schemes are not fetched here, nor https through a proxy (no CONNECT).
-        const bool secure = url.scheme == "https";
-        if ((url.scheme != "http" && !secure) || (secure && config.proxy))
+        // The other schemes are not fetched here.
+        if (url.scheme != "http" && url.scheme != "https")
             return Failure::kHttpStatus;
-        RequestInput in{url, config.referer, rangeFrom, config.proxy.has_value()};
+        const ProxyAddress* proxy = config.proxy ? &*config.proxy : nullptr;
+        const bool viaProxy = AbsoluteForm(proxy, url);
+        RequestInput in{url, config.referer, rangeFrom, viaProxy,
+                        viaProxy ? ProxyAuthorization(*proxy) : std::string()};
         std::string request;
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
-        const Url& peer = config.proxy ? *config.proxy : url;
-        Failure f =
-            FromNet(socket.Connect(peer.host, peer.port, secure, config.connectTimeout, stop), Failure::kConnect);
+        const RouteTimeouts timeouts{config.connectTimeout, config.sendTimeout, config.receiveTimeout};
+        Failure f = OpenRoute(socket, proxy, url, timeouts, stop, &status_);
         if (f != Failure::kNone)
             return f;
         f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);
@@ -180,6 +159,8 @@ Failure Connection::Exchange(platform::NetStream& socket,
         *bodyStart = used;
         *bodySize = got - used;
         status_ = head->status();
+        if (viaProxy && status_ == 407)
+            return Failure::kProxyAuth;  // the proxy's own answer, not the server's
         if (head->status() == 301 || head->status() == 302) {
             Url target;
             if (!head->location() || !ResolveLocation(url, *head->location(), &target))

@@ -8,20 +8,28 @@ NetStream::~NetStream() {
     Close();
 }
 
+NetStatus NetStream::Open(const std::string& host, int port, int connectTimeoutMs, const std::atomic<bool>& stop) {
+    Close();
+    return socket_.Connect(host, port, connectTimeoutMs, stop);
+}
+
+NetStatus NetStream::StartTls(const std::string& host, int timeoutMs, const std::atomic<bool>& stop) {
+    tls_ = std::make_unique<TlsSession>();
+    NetStatus s = tls_->Handshake(socket_, host, timeoutMs, stop);
+    if (s != NetStatus::kOk)
+        Close();
+    return s;
+}
+
 NetStatus NetStream::Connect(const std::string& host,
                              int port,
                              bool secure,
                              int connectTimeoutMs,
                              const std::atomic<bool>& stop) {
-    Close();
-    NetStatus s = socket_.Connect(host, port, connectTimeoutMs, stop);
+    NetStatus s = Open(host, port, connectTimeoutMs, stop);
     if (s != NetStatus::kOk || !secure)
         return s;
-    tls_ = std::make_unique<TlsSession>();
-    s = tls_->Handshake(socket_, host, connectTimeoutMs, stop);
-    if (s != NetStatus::kOk)
-        Close();
-    return s;
+    return StartTls(host, connectTimeoutMs, stop);
 }
 
 NetStatus NetStream::SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop) {

@@ -62,7 +62,12 @@ class NetStream {
     NetStream(const NetStream&) = delete;
     NetStream& operator=(const NetStream&) = delete;
 
-    // Connects within connectTimeoutMs and, when `secure`, handshakes for `host`.
+    // Opens the TCP connection within connectTimeoutMs. A proxy's handshake may follow
+    // over the plain stream before StartTls.
+    NetStatus Open(const std::string& host, int port, int connectTimeoutMs, const std::atomic<bool>& stop);
+    // Handshakes TLS for `host` over the open connection; timeoutMs bounds each wait.
+    NetStatus StartTls(const std::string& host, int timeoutMs, const std::atomic<bool>& stop);
+    // Open and, when `secure`, StartTls for the same host.
     NetStatus Connect(const std::string& host,
                       int port,
                       bool secure,
