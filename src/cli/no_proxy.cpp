@@ -93,6 +93,9 @@ bool NoProxyList::Parse(std::string_view list) {
             nets_.push_back({address, bits});
             continue;
         }
+        // "*.example.com", as many write it, means what ".example.com" does.
+        if (entry.size() > 2 && entry[0] == '*' && entry[1] == '.')
+            entry.remove_prefix(1);
         if (!std::all_of(entry.begin(), entry.end(), IsNameChar))
             return false;
         while (!entry.empty() && entry.front() == '.')

@@ -12,7 +12,7 @@ namespace cli {
 class NoProxyList {
   public:
     // Entries separated by commas or spaces: "*" (every host), a host name that also
-    // covers the names under it (a leading "." changes nothing), an IPv4 address with an
+    // covers the names under it (a leading "." or "*." changes nothing), an IPv4 address with an
     // optional "/bits" prefix length, or an IPv6 address, bracketed or not. False for an
     // entry of any other form.
     bool Parse(std::string_view list);
