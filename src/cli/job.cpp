@@ -70,6 +70,20 @@ std::string Through(const std::string& proxy) {
     return " through the proxy " + engine::ProxyForDisplay(p);
 }
 
+// An HTTP proxy's answer about its credentials: 407, or 401 when they were sent (tinyproxy
+// answers wrong ones so).
+bool ProxyAuthStatus(const std::string& proxy, int status) {
+    engine::ProxyAddress p;
+    return engine::ParseProxyAddress(proxy, &p) && p.http() && (status == 407 || (status == 401 && p.user));
+}
+
+std::string ProxyAuthText(const std::string& proxy, int status) {
+    engine::ProxyAddress p;
+    engine::ParseProxyAddress(proxy, &p);
+    return std::string(p.user ? "the proxy refused the user name and password" : "the proxy wants a user name and password") +
+           " (HTTP " + std::to_string(status) + ")";
+}
+
 // The audio address of a page, or why there is none.
 bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, std::string* reason) {
     const std::string proxy = ProxyFor(s, page);
@@ -83,8 +97,8 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
                   (fetched.error.empty() ? "no answer" : fetched.error);
         return false;
     }
-    if (fetched.status == 407 && !proxy.empty()) {
-        *reason = "page could not be fetched" + Through(proxy) + ": the proxy wants a user name and password (HTTP 407)";
+    if (!proxy.empty() && ProxyAuthStatus(proxy, fetched.status)) {
+        *reason = "page could not be fetched" + Through(proxy) + ": " + ProxyAuthText(proxy, fetched.status);
         return false;
     }
     if (fetched.status != 200) {

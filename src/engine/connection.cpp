@@ -159,8 +159,10 @@ Failure Connection::Exchange(platform::NetStream& socket,
         *bodyStart = used;
         *bodySize = got - used;
         status_ = head->status();
-        if (viaProxy && status_ == 407)
-            return Failure::kProxyAuth;  // the proxy's own answer, not the server's
+        // The proxy's own answer about its credentials, not the server's: 407, or 401 to a
+        // request that carried them (tinyproxy's answer to wrong ones).
+        if (viaProxy && (status_ == 407 || (status_ == 401 && !in.proxyAuthorization.empty())))
+            return Failure::kProxyAuth;
         if (head->status() == 301 || head->status() == 302) {
             Url target;
             if (!head->location() || !ResolveLocation(url, *head->location(), &target))

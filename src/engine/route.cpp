@@ -21,15 +21,17 @@ bool IsAddressLiteral(const std::string& host) {
     return host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-// Sends `bytes`, then reads the proxy's answer into `parser` until it says the way is
-// open or not. feed(data, size) returns the bytes it took and, in *done, whether the
-// handshake has ended; bytes left over after the end are the server's, and no server
-// of ours speaks first.
+// Sends `bytes`, then reads the proxy's answer into a parser until it says the handshake
+// has ended. feed(data, size, &send, &done) returns the bytes it took, appends what to
+// send next and sets done at the end. *extra tells whether bytes came after the end: after
+// a refusal that is the proxy's page about it; after an open tunnel it would be the
+// server's, and no server of ours speaks first.
 template <typename Feed>
 Failure Converse(platform::NetStream& stream,
                  std::string bytes,
                  const RouteTimeouts& t,
                  const std::atomic<bool>& stop,
+                 bool* extra,
                  Feed feed) {
     char buffer[kHandshakeBuffer];
     for (;;) {
@@ -45,8 +47,10 @@ Failure Converse(platform::NetStream& stream,
             return f;
         bool done = false;
         size_t used = feed(buffer, got, &bytes, &done);
-        if (done)
-            return used == got ? Failure::kNone : Failure::kProxyProtocol;
+        if (done) {
+            *extra = used != got;
+            return Failure::kNone;
+        }
     }
 }
 
@@ -58,8 +62,9 @@ Failure Tunnel(platform::NetStream& stream,
                const std::atomic<bool>& stop,
                int* proxyStatus) {
     TunnelAnswer answer;
+    bool extra = false;
     Failure f = Converse(stream, BuildConnectRequest(Authority(url.host, url.port), ProxyAuthorization(proxy)), t,
-                         stop, [&](const char* data, size_t size, std::string*, bool* done) {
+                         stop, &extra, [&](const char* data, size_t size, std::string*, bool* done) {
                              size_t used = answer.Feed(data, size);
                              *done = answer.state() != TunnelAnswer::State::kReading;
                              return used;
@@ -68,10 +73,12 @@ Failure Tunnel(platform::NetStream& stream,
         return f;
     switch (answer.state()) {
         case TunnelAnswer::State::kOpen:
-            return Failure::kNone;
+            return extra ? Failure::kProxyProtocol : Failure::kNone;
         case TunnelAnswer::State::kRefused:
             *proxyStatus = answer.status();
-            if (answer.status() == 407)
+            // Some proxies (tinyproxy) answer wrong credentials with 401 rather than 407;
+            // to CONNECT only the proxy answers, so either is about its credentials.
+            if (answer.status() == 407 || answer.status() == 401)
                 return Failure::kProxyAuth;
             // Bad Gateway and Gateway Timeout: the proxy could not reach the server.
             if (answer.status() == 502 || answer.status() == 504)
@@ -114,7 +121,8 @@ Failure Socks5(platform::NetStream& stream,
     std::string greeting = handshake.Start();
     if (greeting.empty())
         return Failure::kResolve;  // a name longer than DNS allows
-    Failure f = Converse(stream, greeting, t, stop, [&](const char* data, size_t size, std::string* send, bool* done) {
+    bool extra = false;
+    Failure f = Converse(stream, greeting, t, stop, &extra, [&](const char* data, size_t size, std::string* send, bool* done) {
         size_t used = handshake.Feed(data, size, send);
         auto state = handshake.state();
         *done = state == Socks5Handshake::State::kOpen || state == Socks5Handshake::State::kFailed;
@@ -124,7 +132,7 @@ Failure Socks5(platform::NetStream& stream,
         return f;
     switch (handshake.error()) {
         case Socks5Handshake::Error::kNone:
-            return Failure::kNone;
+            return extra ? Failure::kProxyProtocol : Failure::kNone;
         case Socks5Handshake::Error::kNoMethod:
         case Socks5Handshake::Error::kAuthRejected:
             return Failure::kProxyAuth;
