@@ -220,6 +220,7 @@ JobResult RunJob(const std::string& address,
     param->targetPath = part;
     auto download = std::make_unique<engine::Download>();
     engine::TaskOptions options;
+    options.hostNotFoundIsFinal = true;
     options.proxy = ProxyFor(s, audio);
     engine::ProxyAddress proxy;
     const bool viaProxy = !options.proxy.empty() && engine::ParseProxyAddress(options.proxy, &proxy);

@@ -59,7 +59,7 @@ void Connection::Run() {
                          block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        if (task_->stopFlag() || !ShouldRetry(f) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
+        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
@@ -177,6 +177,7 @@ Failure Connection::Exchange(platform::NetStream& socket,
     }
 }
 
+// Connects to the peer and, for an https address, handshakes for `tlsHost` over it.
 Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom) {
     int status = head.status();
     if (status != 200 && status != 206)

@@ -10,6 +10,7 @@
 
 #include "engine/failure.h"
 #include "engine/response_head.h"
+#include "engine/url.h"
 #include "platform/tls_stream.h"
 
 namespace engine {

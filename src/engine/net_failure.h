@@ -11,6 +11,8 @@ inline Failure FromNet(platform::NetStatus s, Failure onFailure) {
     switch (s) {
         case platform::NetStatus::kOk:
             return Failure::kNone;
+        case platform::NetStatus::kHostNotFound:
+            return Failure::kHostNotFound;
         case platform::NetStatus::kResolveFailed:
             return Failure::kResolve;
         case platform::NetStatus::kConnectFailed:

@@ -2,6 +2,7 @@
 
 #include "engine/net_failure.h"
 #include "engine/socks5.h"
+#include "engine/tcp_connect.h"
 #include "engine/tunnel.h"
 #include "platform/host_address.h"
 
@@ -155,13 +156,20 @@ Failure OpenRoute(platform::NetStream& stream,
                   int* proxyStatus) {
     *proxyStatus = 0;
     const bool secure = url.scheme == "https";
-    if (!proxy)
-        return FromNet(stream.Connect(url.host, url.port, secure, t.connect, stop), Failure::kConnect);
-    NetStatus s = stream.Open(proxy->host, proxy->port, t.connect, stop);
+    platform::TcpSocket tcp;
+    if (!proxy) {
+        Failure f = FromNet(ConnectTcp(url.host, url.port, t.connect, stop, &tcp), Failure::kConnect);
+        if (f != Failure::kNone)
+            return f;
+        stream.Adopt(std::move(tcp));
+        return secure ? FromNet(stream.StartTls(url.host, t.connect, stop), Failure::kConnect) : Failure::kNone;
+    }
+    NetStatus s = ConnectTcp(proxy->host, proxy->port, t.connect, stop, &tcp);
     if (s == NetStatus::kStopped)
         return Failure::kStopped;
     if (s != NetStatus::kOk)
         return Failure::kProxyConnect;
+    stream.Adopt(std::move(tcp));
     Failure f = Failure::kNone;
     if (!proxy->http())
         f = Socks5(stream, *proxy, url, t, stop, proxyStatus);

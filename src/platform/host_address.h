@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// kOk with 4 bytes (IPv4) or 16 (IPv6) in network order in *address; kResolveFailed when
-// the name has no address. An address literal is taken as it is.
+// kOk with 4 bytes (IPv4) or 16 (IPv6) in network order in *address; else ResolveAll's
+// kHostNotFound or kResolveFailed. An address literal is taken as it is.
 NetStatus ResolveFirstAddress(const std::string& host, std::string* address);
 
 }  // namespace platform

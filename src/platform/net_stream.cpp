@@ -8,9 +8,9 @@ NetStream::~NetStream() {
     Close();
 }
 
-NetStatus NetStream::Open(const std::string& host, int port, int connectTimeoutMs, const std::atomic<bool>& stop) {
+void NetStream::Adopt(TcpSocket&& socket) {
     Close();
-    return socket_.Connect(host, port, connectTimeoutMs, stop);
+    socket_ = std::move(socket);
 }
 
 NetStatus NetStream::StartTls(const std::string& host, int timeoutMs, const std::atomic<bool>& stop) {
@@ -19,17 +19,6 @@ NetStatus NetStream::StartTls(const std::string& host, int timeoutMs, const std:
     if (s != NetStatus::kOk)
         Close();
     return s;
-}
-
-NetStatus NetStream::Connect(const std::string& host,
-                             int port,
-                             bool secure,
-                             int connectTimeoutMs,
-                             const std::atomic<bool>& stop) {
-    NetStatus s = Open(host, port, connectTimeoutMs, stop);
-    if (s != NetStatus::kOk || !secure)
-        return s;
-    return StartTls(host, connectTimeoutMs, stop);
 }
 
 NetStatus NetStream::SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop) {
