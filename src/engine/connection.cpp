@@ -6,8 +6,9 @@
 #include <thread>
 
 #include "engine/events.h"
+#include "engine/net_failure.h"
 #include "engine/request.h"
-#include "engine/tcp_connect.h"
+#include "engine/route.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -17,32 +18,6 @@ constexpr int kMaxRedirects = 20;
 // A connection that stays at hand for the others looks this often for a block that stands
 // still; the end of the last busy block wakes it at once.
 constexpr int kLingerStepMs = 50;
-
-Failure FromNet(platform::NetStatus s, Failure onFailure) {
-    switch (s) {
-        case platform::NetStatus::kOk:
-            return Failure::kNone;
-        case platform::NetStatus::kHostNotFound:
-            return Failure::kHostNotFound;
-        case platform::NetStatus::kResolveFailed:
-            return Failure::kResolve;
-        case platform::NetStatus::kConnectFailed:
-            return Failure::kConnect;
-        case platform::NetStatus::kTimedOut:
-            return Failure::kTimedOut;
-        case platform::NetStatus::kClosed:
-            return Failure::kClosedEarly;
-        case platform::NetStatus::kStopped:
-            return Failure::kStopped;
-        case platform::NetStatus::kTlsFailed:
-            return Failure::kTls;
-        case platform::NetStatus::kCertificate:
-            return Failure::kCertificate;
-        case platform::NetStatus::kFailed:
-            break;
-    }
-    return onFailure;
-}
 
 }  // namespace
 
@@ -153,16 +128,18 @@ Failure Connection::Exchange(platform::NetStream& socket,
     const auto& stop = *halt_;
     for (int redirects = 0;; ++redirects) {
         Url url = task_->CurrentUrl();
-        // The other schemes are not fetched here, nor https through a proxy (no CONNECT).
-        const bool secure = url.scheme == "https";
-        if ((url.scheme != "http" && !secure) || (secure && config.proxy))
+        // The other schemes are not fetched here.
+        if (url.scheme != "http" && url.scheme != "https")
             return Failure::kHttpStatus;
-        RequestInput in{url, config.referer, rangeFrom, config.proxy.has_value()};
+        const ProxyAddress* proxy = config.proxy ? &*config.proxy : nullptr;
+        const bool viaProxy = AbsoluteForm(proxy, url);
+        RequestInput in{url, config.referer, rangeFrom, viaProxy,
+                        viaProxy ? ProxyAuthorization(*proxy) : std::string()};
         std::string request;
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
-        const Url& peer = config.proxy ? *config.proxy : url;
-        Failure f = Open(socket, peer, secure ? &url.host : nullptr);
+        const RouteTimeouts timeouts{config.connectTimeout, config.sendTimeout, config.receiveTimeout};
+        Failure f = OpenRoute(socket, proxy, url, timeouts, stop, &status_);
         if (f != Failure::kNone)
             return f;
         f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);
@@ -182,6 +159,10 @@ Failure Connection::Exchange(platform::NetStream& socket,
         *bodyStart = used;
         *bodySize = got - used;
         status_ = head->status();
+        // The proxy's own answer about its credentials, not the server's: 407, or 401 to a
+        // request that carried them (tinyproxy's answer to wrong ones).
+        if (viaProxy && (status_ == 407 || (status_ == 401 && !in.proxyAuthorization.empty())))
+            return Failure::kProxyAuth;
         if (head->status() == 301 || head->status() == 302) {
             Url target;
             if (!head->location() || !ResolveLocation(url, *head->location(), &target))
@@ -197,19 +178,6 @@ Failure Connection::Exchange(platform::NetStream& socket,
 }
 
 // Connects to the peer and, for an https address, handshakes for `tlsHost` over it.
-Failure Connection::Open(platform::NetStream& socket, const Url& peer, const std::string* tlsHost) {
-    const TaskConfig& config = task_->config();
-    const auto& stop = *halt_;
-    platform::TcpSocket tcp;
-    Failure f = FromNet(ConnectTcp(peer.host, peer.port, config.connectTimeout, stop, &tcp), Failure::kConnect);
-    if (f != Failure::kNone)
-        return f;
-    socket.Adopt(std::move(tcp));
-    if (!tlsHost)
-        return Failure::kNone;
-    return FromNet(socket.StartTls(*tlsHost, config.connectTimeout, stop), Failure::kConnect);
-}
-
 Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom) {
     int status = head.status();
     if (status != 200 && status != 206)

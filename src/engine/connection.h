@@ -34,7 +34,6 @@ class Connection {
                      ResponseHead* head,
                      size_t* bodyStart,
                      size_t* bodySize);
-    Failure Open(platform::NetStream& socket, const Url& peer, const std::string* tlsHost);
     Failure CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom);
     Failure ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
     bool Pause(int ms);
