@@ -69,7 +69,7 @@ void Connection::Run() {
             // Its block is complete (or another connection carried it on): take up one that
             // nobody serves or a share of one that is served; while other connections are
             // still fetching, stay at hand to relieve them; else end.
-            if (auto b = task_->TakeUnserved(id_, &next, &end)) {
+            if (auto b = task_->FindWork(id_, &next, &end)) {
                 block_ = b;
                 task_->Queue(kEventNextBlock, id_, next, end);
                 continue;
@@ -255,6 +255,9 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
     };
     auto lastRead = std::chrono::steady_clock::now();
     bool claimed = false;
+    // A short read drained the socket and the next one may wait: what has gathered goes to
+    // the file first, so that a slow answer's block shows its progress to the block rule.
+    bool drained = false;
     for (;;) {
         if (fill > 0 && !claimed) {
             if (!task_->Claim(id_, *block_))
@@ -262,7 +265,7 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             claimed = true;
         }
         size_t readSize = ReadSize();
-        if (left <= 0 || !gather || kReceiveBuffer - fill < readSize) {
+        if (left <= 0 || !gather || drained || kReceiveBuffer - fill < readSize) {
             if (auto done = flush())
                 return *done;
         }
@@ -287,6 +290,7 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
                 return *done;
             return f;
         }
+        drained = got < readSize;
         got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got), left));
         left -= static_cast<int64_t>(got);
         fill += got;
