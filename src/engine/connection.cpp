@@ -55,8 +55,9 @@ void Connection::Run() {
     if (block_ && task_->Owns(id_, *block_, &next, &end))
         task_->Queue(kEventFirstBlock, id_, next, end);
     const TaskConfig& config = task_->config();
-    int retries = 0;
+    int retries = 0;  // failures in a row that brought nothing
     for (;;) {
+        brought_ = 0;
         Failure f = Attempt();
         if (f == Failure::kStopped && !task_->stopFlag()) {
             // Woken because another connection took over the rest of its block.
@@ -81,14 +82,21 @@ void Connection::Run() {
                          block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        if (task_->stopFlag() || !ShouldRetry(f) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
+        // An attempt that brought bytes is progress, as on a server that cuts long answers:
+        // it does not count towards the limit, and where the front end asks, goes on at once.
+        const bool progressed = brought_ > 0;
+        if (progressed)
+            retries = 0;
+        const int pause = progressed && !config.pauseAfterProgress ? 0 : config.retryPauseMs;
+        if (task_->stopFlag() || !ShouldRetry(f) || retries >= config.maxRetries || !Pause(pause)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
             task_->Queue(kEventConnectionFailed, id_, block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        ++retries;
+        if (!progressed)
+            ++retries;
     }
 }
 
@@ -241,6 +249,8 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         if (fill == 0)
             return std::nullopt;
         Task::WriteResult r = task_->Write(id_, &*block_, buffer, fill);
+        if (r != Task::WriteResult::kFileError)
+            brought_ += static_cast<int64_t>(fill);
         fill = 0;
         switch (r) {
             case Task::WriteResult::kMore:

@@ -45,7 +45,8 @@ struct TaskConfig {
     size_t receiveBlock = kReceiveBuffer;
     EventRoutine callback = nullptr;
     int retryPauseMs = 5000;
-    int maxRetries = 999;
+    int maxRetries = 999;  // failures in a row without progress
+    bool pauseAfterProgress = true;
     TaskOptions options;  // the terminal program's; the window's are empty
 };
 
