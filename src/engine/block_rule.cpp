@@ -13,13 +13,13 @@ bool Stalled(const Block& b, int64_t nowMs) {
 
 // The owner has held the block for a window long enough to judge its pace, and at that
 // pace would need longer than that window again for the rest, while the taker has shown a
-// pace more than kSlowFactor times its own over at least a stall's length.
+// pace more than kSlowFactor times the owner's.
 bool FarSlower(const Block& b, const std::optional<Pace>& taker, int64_t nowMs) {
     const int64_t held = nowMs - b.since;
     if (!taker || held < kPaceWindowMs)
         return false;
     const int64_t span = taker->last - taker->first;
-    if (span < kStallMs)
+    if (span < kMinPaceSpanMs)
         return false;
     // Rates in bytes per held ms, compared cross-multiplied to stay in integers.
     const int64_t left = b.end - b.next;

@@ -19,13 +19,15 @@ namespace engine {
 
 // An owner that delivered nothing for this long, and for twice the longest wait its block has
 // shown between bytes, has stalled.
-constexpr int64_t kStallMs = 1000;
+constexpr int64_t kStallMs = 1300;
 // A pace is judged over at least this long of an owner's holding: longer than the gaps of a
 // throttled host (nginx's limit_rate sends a second's worth at a time). It is also the new
 // owner's fair chance: a block taken over is not taken again sooner.
 constexpr int64_t kPaceWindowMs = 3000;
-// Far slower: under a quarter of the taker's own pace.
+// Far slower: under a quarter of the taker's own pace, which it showed over at least
+// kMinPaceSpanMs.
 constexpr int64_t kSlowFactor = 4;
+constexpr int64_t kMinPaceSpanMs = 500;
 
 struct Work {
     enum class Kind { kNone, kUnserved, kShare, kTakeOver };

@@ -122,7 +122,7 @@ TEST(BlockRuleTest, DeliveryPatterns) {
         {"steady 1 MB/s", 5000000, std::vector<Answers>(5, fast), 1100, 0, 0},
         // Shares while the slow block is large, then the taker's pace against the owner's.
         {"one at 10 KB/s among four at 1 MB/s", 5000000, {fast, fast, {10, 1024, 100}, fast, fast}, 3500, 1, 1},
-        {"one stalls after 8 KiB", 400000, {fast, {10, 10240, 10, 8192}, fast, fast, fast}, 1200, 1, 1},
+        {"one stalls after 8 KiB", 400000, {fast, {10, 10240, 10, 8192}, fast, fast, fast}, 1500, 1, 1},
         // Every answer after the first stalls: the block goes to each connection at most once,
         // then waits for its owner's own time-out and retry.
         {"two that stall on later answers", 100000, {{10, 10240, 10, 8192, 1}, {10, 10240, 10, 8192, 0}}, -1, 1, 1,
