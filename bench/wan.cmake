@@ -1,4 +1,4 @@
-# The paced and cutting server of the slow-link benchmark (bench/wan.sh): the test server's
+# The paced and cutting server of the slow-link benchmark (bench/wan_links.sh): the test server's
 # file answer as a program of its own, native only.
 if(NOT WIN32)
     find_package(Threads REQUIRED)

@@ -1,4 +1,4 @@
-# Shared by the slow-link cases (sourced; see bench/wan.sh).
+# Shared by the slow-link cases (sourced; see bench/wan_links.sh).
 #
 # A case file bench/wan/cases/NAME.sh sets:
 #   title     one line for its table

@@ -187,6 +187,7 @@ JobResult RunJob(const std::string& address,
     param->targetPath = part;
     auto download = std::make_unique<engine::Download>();
     engine::TaskOptions options;
+    options.hostNotFoundIsFinal = true;
     if (!engine::AddTask(*download, *param, options))
         return fail("audio download failed: not a download address");
     // The live line names the file alone; the folder is the same for all.

@@ -7,6 +7,7 @@
 
 #include "engine/events.h"
 #include "engine/request.h"
+#include "engine/tcp_connect.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -21,6 +22,8 @@ Failure FromNet(platform::NetStatus s, Failure onFailure) {
     switch (s) {
         case platform::NetStatus::kOk:
             return Failure::kNone;
+        case platform::NetStatus::kHostNotFound:
+            return Failure::kHostNotFound;
         case platform::NetStatus::kResolveFailed:
             return Failure::kResolve;
         case platform::NetStatus::kConnectFailed:
@@ -88,7 +91,8 @@ void Connection::Run() {
         if (progressed)
             retries = 0;
         const int pause = progressed && !config.pauseAfterProgress ? 0 : config.retryPauseMs;
-        if (task_->stopFlag() || !ShouldRetry(f) || retries >= config.maxRetries || !Pause(pause)) {
+        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) ||
+            retries >= config.maxRetries || !Pause(pause)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
@@ -167,8 +171,7 @@ Failure Connection::Exchange(platform::NetStream& socket,
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
         const Url& peer = config.proxy ? *config.proxy : url;
-        Failure f =
-            FromNet(socket.Connect(peer.host, peer.port, secure, config.connectTimeout, stop), Failure::kConnect);
+        Failure f = Open(socket, peer, secure ? &url.host : nullptr);
         if (f != Failure::kNone)
             return f;
         f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);
@@ -200,6 +203,20 @@ Failure Connection::Exchange(platform::NetStream& socket,
         }
         return CheckAnswer(*head, rangeFrom);
     }
+}
+
+// Connects to the peer and, for an https address, handshakes for `tlsHost` over it.
+Failure Connection::Open(platform::NetStream& socket, const Url& peer, const std::string* tlsHost) {
+    const TaskConfig& config = task_->config();
+    const auto& stop = *halt_;
+    platform::TcpSocket tcp;
+    Failure f = FromNet(ConnectTcp(peer.host, peer.port, config.connectTimeout, stop, &tcp), Failure::kConnect);
+    if (f != Failure::kNone)
+        return f;
+    socket.Adopt(std::move(tcp));
+    if (!tlsHost)
+        return Failure::kNone;
+    return FromNet(socket.StartTls(*tlsHost, config.connectTimeout, stop), Failure::kConnect);
 }
 
 Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom) {

@@ -93,6 +93,7 @@ class Download::Impl {
         r.fileCreated = task_->FileCreated();
         r.failure = task_->FirstFailure(&r.httpStatus);
         r.length = task_->FileLength();
+        r.host = task_->CurrentUrl().host;
         return r;
     }
 

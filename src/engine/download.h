@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/failure.h"
 #include "engine/task_options.h"
@@ -56,6 +57,7 @@ struct TaskReport {
     bool fileCreated = false;          // it created its target file; what else stands there is not its own
     Failure failure = Failure::kNone;  // the first failure a connection gave up on
     int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus
+    std::string host;                  // of the address last asked for (after redirects)
     int32_t length = -1;               // of the remote file; -1 until known
 };
 TaskReport GetTaskReport(Download& download);

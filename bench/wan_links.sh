@@ -6,7 +6,7 @@
 # connections the server saw and the bytes it sent, with our ratios to the best peer.
 #
 #   CASES=wan ./run bench             every case of bench/wan/cases/, 3 runs each
-#   WAN_CASES="paced cut" bench/wan.sh   only those cases
+#   WAN_CASES="paced cut" bench/wan_links.sh   only those cases
 #   REPS=5                            more runs
 #
 # A case is one file bench/wan/cases/NAME.sh; bench/wan/lib.sh says what it sets.
