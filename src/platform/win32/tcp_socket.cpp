@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/tcp_socket.h"
 #include "platform/socket_wait.h"
+#include "platform/tcp_socket.h"
 
 namespace platform {
 namespace {
