@@ -113,11 +113,12 @@ class ProxyRoute : public ::testing::Test {
         }
         children_.push_back(pid);
     }
-    void StartTinyproxy(const std::string& basicAuth = "") {
+    // `more`: further lines of its configuration.
+    void StartTinyproxy(const std::string& more = "") {
         const fs::path conf = root_ / "tinyproxy.conf";
         std::ofstream(conf) << "User nobody\nGroup nogroup\nPort " << kTinyproxyPort
                             << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 50\nAllow 127.0.0.1\nLogLevel Connect\n"
-                            << (basicAuth.empty() ? "" : "BasicAuth " + basicAuth + "\n");
+                            << more;
         Spawn({"tinyproxy", "-d", "-c", conf.string()}, root_ / "tinyproxy.log");
         ASSERT_TRUE(Listening(kTinyproxyPort));
     }
@@ -196,7 +197,7 @@ TEST_F(ProxyRoute, Socks5WithPassword) {
 // A wrong or missing password is a failure at once, naming the proxy and never the password; the
 // engine does not try again.
 TEST_F(ProxyRoute, WrongPasswordFailsAtOnce) {
-    StartTinyproxy("qzln right");
+    StartTinyproxy("BasicAuth qzln right\n");
     StartMicrosocks("qzln", "right");
     const std::string secret = "Wr0ngSecret";
     const std::string http = "http://qzln:" + secret + "@127.0.0.1:" + std::to_string(kTinyproxyPort);
@@ -230,6 +231,17 @@ TEST_F(ProxyRoute, WrongPasswordFailsAtOnce) {
     }
     EXPECT_EQ(plain_.RequestCount(), 0u);
     EXPECT_EQ(tls_->RequestCount(), 0u);
+}
+
+// A proxy that will not tunnel to the port: refused at once, the proxy and its status named.
+TEST_F(ProxyRoute, TunnelRefused) {
+    StartTinyproxy("ConnectPort 443\n");
+    Finished f;
+    EXPECT_LT(SecondsOf([&] { f = Run({"--proxy", "127.0.0.1:3128", SecureUrl()}); }), 4.0);
+    EXPECT_EQ(f.exitCode, 1);
+    EXPECT_EQ(JsonField(f.out, "reason"),
+              "audio download failed: the proxy http://127.0.0.1:3128 refused the connection (HTTP 403)")
+        << f.out;
 }
 
 // The environment as curl reads it, no_proxy included: the page goes direct, where the
