@@ -134,7 +134,8 @@ bool NoProxyList::Bypasses(std::string_view host) const {
     for (const std::string& n : names_) {
         if (h == n)
             return true;
-        if (h.size() > n.size() && h.compare(h.size() - n.size(), n.size(), n) == 0 && h[h.size() - n.size() - 1] == '.')
+        if (h.size() > n.size() && h.compare(h.size() - n.size(), n.size(), n) == 0 &&
+            h[h.size() - n.size() - 1] == '.')
             return true;
     }
     return false;

@@ -59,7 +59,8 @@ void Connection::Run() {
                          block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
+        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries ||
+            !Pause(config.retryPauseMs)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
