@@ -93,6 +93,13 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
         *reason = "interrupted";
         return false;
     }
+    if (fetched.tunnelStatus != 0) {
+        *reason = "page could not be fetched" + Through(proxy) + ": " +
+                  (ProxyAuthStatus(proxy, fetched.tunnelStatus)
+                       ? ProxyAuthText(proxy, fetched.tunnelStatus)
+                       : "the proxy refused the connection (HTTP " + std::to_string(fetched.tunnelStatus) + ")");
+        return false;
+    }
     if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
         *reason =
             "page could not be fetched" + Through(proxy) + ": " + (fetched.error.empty() ? "no answer" : fetched.error);

@@ -223,6 +223,9 @@ TEST_F(ProxyRoute, WrongPasswordFailsAtOnce) {
         {http, PageUrl(),
          "page could not be fetched through the proxy http://127.0.0.1:3128: the proxy refused the "
          "user name and password (HTTP 401)"},
+        {http, tls_->BaseUrl() + kPage,
+         "page could not be fetched through the proxy http://127.0.0.1:3128: the proxy refused the "
+         "user name and password (HTTP 401)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address + " through " + c.proxy.substr(0, 5));
