@@ -53,6 +53,14 @@ bool IsNameChar(char c) {
 
 bool NoProxyList::Parse(std::string_view list) {
     *this = NoProxyList();
+    NoProxyList read;
+    if (!read.Read(list))
+        return false;
+    *this = std::move(read);
+    return true;
+}
+
+bool NoProxyList::Read(std::string_view list) {
     size_t i = 0;
     while (i < list.size()) {
         if (list[i] == ',' || list[i] == ' ' || list[i] == '\t') {

@@ -119,10 +119,11 @@ TEST(NoProxy, Table) {
         EXPECT_EQ(list.Bypasses(c.host), c.bypassed);
     }
     for (const char* bad :
-         {"a/b", "10.0.0.0/", "10.0.0.0/40", "[::1", "[h]", "a\x01b", "a;b", ".", "1.2.3.4/x", "*x"}) {
+         {"a/b", "10.0.0.0/", "10.0.0.0/40", "[::1", "[h]", "a\x01b", "a;b", ".", "1.2.3.4/x", "*x", "localhost,a/b"}) {
         SCOPED_TRACE(bad);
         cli::NoProxyList list;
         EXPECT_FALSE(list.Parse(bad));
+        EXPECT_FALSE(list.Bypasses("localhost"));  // nothing of a list that cannot be read
     }
 }
 
