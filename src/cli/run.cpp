@@ -31,7 +31,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
 // A list runs unattended: a host that cannot be reached fails the file after a few tries
-// instead of the window's 999 (which would hold the whole list for more than an hour).
+// in a row that bring nothing, instead of the window's 999 (which would hold the whole list
+// for more than an hour).
 constexpr int kRetries = 3;
 
 std::atomic<bool> interrupted{false};
@@ -93,6 +94,8 @@ int RunCli(const std::vector<std::string>& args) {
     platform::CatchInterrupt(&interrupted);
     engine::EngineTuning tuning = engine::GetEngineTuning();
     tuning.maxRetries = std::min(tuning.maxRetries, kRetries);
+    // An answer cut after it brought bytes goes on from where it stopped at once.
+    tuning.pauseAfterProgress = false;
     engine::SetEngineTuning(tuning);
 
     const int workers = std::max(1, std::min<int>(o.jobs, static_cast<int>(addresses.size())));

@@ -33,8 +33,9 @@ void Connection::Run() {
     if (block_ && task_->Owns(id_, *block_, &next, &end))
         task_->Queue(kEventFirstBlock, id_, next, end);
     const TaskConfig& config = task_->config();
-    int retries = 0;
+    int retries = 0;  // failures in a row that brought nothing
     for (;;) {
+        brought_ = 0;
         Failure f = Attempt();
         if (f == Failure::kStopped && !task_->stopFlag()) {
             // Woken because another connection took over the rest of its block.
@@ -47,7 +48,7 @@ void Connection::Run() {
             // Its block is complete (or another connection carried it on): take up one that
             // nobody serves or a share of one that is served; while other connections are
             // still fetching, stay at hand to relieve them; else end.
-            if (auto b = task_->TakeUnserved(id_, &next, &end)) {
+            if (auto b = task_->FindWork(id_, &next, &end)) {
                 block_ = b;
                 task_->Queue(kEventNextBlock, id_, next, end);
                 continue;
@@ -59,15 +60,22 @@ void Connection::Run() {
                          block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries ||
-            !Pause(config.retryPauseMs)) {
+        // An attempt that brought bytes is progress, as on a server that cuts long answers:
+        // it does not count towards the limit, and where the front end asks, goes on at once.
+        const bool progressed = brought_ > 0;
+        if (progressed)
+            retries = 0;
+        const int pause = progressed && !config.pauseAfterProgress ? 0 : config.retryPauseMs;
+        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) ||
+            retries >= config.maxRetries || !Pause(pause)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
             task_->Queue(kEventConnectionFailed, id_, block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        ++retries;
+        if (!progressed)
+            ++retries;
     }
 }
 
@@ -226,6 +234,8 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         if (fill == 0)
             return std::nullopt;
         Task::WriteResult r = task_->Write(id_, &*block_, buffer, fill);
+        if (r != Task::WriteResult::kFileError)
+            brought_ += static_cast<int64_t>(fill);
         fill = 0;
         switch (r) {
             case Task::WriteResult::kMore:
@@ -240,6 +250,9 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
     };
     auto lastRead = std::chrono::steady_clock::now();
     bool claimed = false;
+    // A short read drained the socket and the next one may wait: what has gathered goes to
+    // the file first, so that a slow answer's block shows its progress to the block rule.
+    bool drained = false;
     for (;;) {
         if (fill > 0 && !claimed) {
             if (!task_->Claim(id_, *block_))
@@ -247,7 +260,7 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             claimed = true;
         }
         size_t readSize = ReadSize();
-        if (left <= 0 || !gather || kReceiveBuffer - fill < readSize) {
+        if (left <= 0 || !gather || drained || kReceiveBuffer - fill < readSize) {
             if (auto done = flush())
                 return *done;
         }
@@ -272,6 +285,7 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
                 return *done;
             return f;
         }
+        drained = got < readSize;
         got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got), left));
         left -= static_cast<int64_t>(got);
         fill += got;

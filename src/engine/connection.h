@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@ class Connection {
     std::shared_ptr<std::atomic<bool>> halt_;
     std::unique_ptr<char[]> buffer_;
     int status_ = 0;  // of the last answer head read, for the task's failure report
+    int64_t brought_ = 0;  // bytes the current attempt wrote to the file
 };
 
 }  // namespace engine
