@@ -80,7 +80,8 @@ bool ProxyAuthStatus(const std::string& proxy, int status) {
 std::string ProxyAuthText(const std::string& proxy, int status) {
     engine::ProxyAddress p;
     engine::ParseProxyAddress(proxy, &p);
-    return std::string(p.user ? "the proxy refused the user name and password" : "the proxy wants a user name and password") +
+    return std::string(p.user ? "the proxy refused the user name and password"
+                              : "the proxy wants a user name and password") +
            " (HTTP " + std::to_string(status) + ")";
 }
 
@@ -92,9 +93,16 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
         *reason = "interrupted";
         return false;
     }
-    if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
+    if (fetched.tunnelStatus != 0) {
         *reason = "page could not be fetched" + Through(proxy) + ": " +
-                  (fetched.error.empty() ? "no answer" : fetched.error);
+                  (ProxyAuthStatus(proxy, fetched.tunnelStatus)
+                       ? ProxyAuthText(proxy, fetched.tunnelStatus)
+                       : "the proxy refused the connection (HTTP " + std::to_string(fetched.tunnelStatus) + ")");
+        return false;
+    }
+    if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
+        *reason =
+            "page could not be fetched" + Through(proxy) + ": " + (fetched.error.empty() ? "no answer" : fetched.error);
         return false;
     }
     if (!proxy.empty() && ProxyAuthStatus(proxy, fetched.status)) {
