@@ -44,8 +44,8 @@ int64_t Open(const Target& t, intptr_t* s, const char* range, std::string* rest)
     *s = plain::Connect(t.host, t.port);
     if (*s < 0)
         return -1;
-    std::string request = "GET " + t.path + " HTTP/1.1\r\nHost: " + t.hostPort + "\r\n" + range +
-                          "Connection: close\r\n\r\n";
+    std::string request =
+        "GET " + t.path + " HTTP/1.1\r\nHost: " + t.hostPort + "\r\n" + range + "Connection: close\r\n\r\n";
     if (!plain::SendAll(*s, request.data(), request.size()))
         return -1;
     std::string head;
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
             intptr_t s = -1;
             std::string range = "Range: bytes=" + std::to_string(from) + "-" + std::to_string(to - 1) + "\r\n";
             std::string body;
-            ok[static_cast<size_t>(i)] = Open(t, &s, range.c_str(), &body) == to - from && Fetch(s, file, from, to, body);
+            ok[static_cast<size_t>(i)] =
+                Open(t, &s, range.c_str(), &body) == to - from && Fetch(s, file, from, to, body);
         });
     }
     for (auto& w : workers)

@@ -158,8 +158,8 @@ Failure Connection::Attempt() {
 
 std::string Connection::KeyFor(const Url& url) const {
     const TaskConfig& config = task_->config();
-    return url.scheme + "://" + url.hostPort + " via " + (config.proxy ? config.proxy->hostPort : std::string()) +
-           " " + config.options.proxy;
+    return url.scheme + "://" + url.hostPort + " via " + (config.proxy ? config.proxy->hostPort : std::string()) + " " +
+           config.options.proxy;
 }
 
 std::unique_ptr<platform::NetStream> Connection::TakeKept() {

@@ -65,11 +65,11 @@ class Connection {
     std::optional<size_t> block_;
     std::shared_ptr<std::atomic<bool>> halt_;
     std::unique_ptr<char[]> buffer_;
-    int status_ = 0;  // of the last answer head read, for the task's failure report
-    std::optional<int32_t> rangeTo_;                // the last byte a block request asks for
-    int64_t bodyLeft_ = 0;                          // of the answer being read
-    std::unique_ptr<platform::NetStream> kept_;    // open for the next request (keep-alive)
-    std::string keptKey_;                           // the server and route it leads to
+    int status_ = 0;                             // of the last answer head read, for the task's failure report
+    std::optional<int32_t> rangeTo_;             // the last byte a block request asks for
+    int64_t bodyLeft_ = 0;                       // of the answer being read
+    std::unique_ptr<platform::NetStream> kept_;  // open for the next request (keep-alive)
+    std::string keptKey_;                        // the server and route it leads to
 };
 
 }  // namespace engine

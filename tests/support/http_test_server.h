@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/test_socket.h"
@@ -51,12 +52,16 @@ public:
     void SleepMs(int ms);  // returns early when the server stops
     bool Stopping() const { return stopping_; }
     bool closed() const { return closed_; }
+    // After the handler, the server reads the next request on this connection (keep-alive).
+    void KeepOpen() { keepOpen_ = true; }
+    bool TakeKeepOpen() { return std::exchange(keepOpen_, false); }
 
 private:
     sock::Handle s_;
     Stream& stream_;
     const std::atomic<bool>& stopping_;
     bool closed_ = false;
+    bool keepOpen_ = false;
 };
 
 using Handler = std::function<void(const Request&, Connection&)>;
@@ -127,6 +132,10 @@ struct FileOptions {
     size_t faultAfter = 0;
     int contentRangeShift = 0;  // a 206 whose Content-Range claims to start this much later
     std::vector<std::string> extraHeaders;  // further header lines of every answer
+    // HTTP/1.1 persistent connections: no "Connection: close", and the next request is read
+    // on the same connection (unless the request asked to close).
+    bool keepAlive = false;
+    bool ignoreRangeEnd = false;  // "bytes=a-b" is answered as "bytes=a-": more than asked
 };
 // Serves the content with Range support ("bytes=N-" and "bytes=N-M"), 206 with
 // Content-Range for a range, 200 for the whole.
