@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/name_claims.h"
+#include "cli/proxy_choice.h"
 #include "engine/connection_pool.h"
 
 namespace cli {
@@ -21,6 +22,7 @@ struct JobSettings {
     int connections = 5;
     bool rename = false;  // --exists rename; else an existing file is skipped
     const std::atomic<bool>* interrupted = nullptr;
+    const ProxyChoice* proxies = nullptr;  // nothing: every address direct
     // Open connections shared by the jobs of the run, so that a list of files from one
     // server does not pay a connect per file; none: every file connects afresh.
     std::shared_ptr<engine::ConnectionPool> pool;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/failure.h"
+#include "engine/request.h"
 #include "engine/response_head.h"
 #include "engine/url.h"
 #include "platform/tls_stream.h"
@@ -38,6 +40,7 @@ class Connection {
     // The kept connection goes to the task's pool when the connection ends.
     void ReturnKept();
     std::string KeyFor(const Url& url) const;
+    RequestInput RequestFor(const Url& url, std::optional<int32_t> rangeFrom) const;
     Failure ExchangeOnKept(platform::NetStream& socket,
                            std::optional<int32_t> rangeFrom,
                            ResponseHead* head,
@@ -66,6 +69,7 @@ class Connection {
     std::shared_ptr<std::atomic<bool>> halt_;
     std::unique_ptr<char[]> buffer_;
     int status_ = 0;                             // of the last answer head read, for the task's failure report
+    int64_t brought_ = 0;                        // bytes the current attempt wrote to the file
     std::optional<int32_t> rangeTo_;             // the last byte a block request asks for
     int64_t bodyLeft_ = 0;                       // of the answer being read
     std::unique_ptr<platform::NetStream> kept_;  // open for the next request (keep-alive)

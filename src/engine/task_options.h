@@ -29,6 +29,9 @@ struct TaskOptions {
     bool keepAlive = false;
     // With keepAlive: where open connections wait for the next task to the same server.
     std::shared_ptr<ConnectionPool> pool;
+    // A name that the resolver says does not exist ends the task at once instead of being
+    // retried as a network failure.
+    bool hostNotFoundIsFinal = false;
 };
 
 // How many connections a file of `length` bytes is split among.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     bool Send(std::string_view bytes);
     // Sends at about bytesPerSecond (in slices of at most a tenth of a second).
     bool SendPaced(std::string_view bytes, int bytesPerSecond);
+    // Sends `burst` bytes at once, then waits `everyMs`, as slow routes deliver: in bursts
+    // with gaps between them.
+    bool SendBursts(std::string_view bytes, size_t burst, int everyMs);
     void Reset();  // the peer sees a connection reset
     void Cut();    // a plain close: under TLS without close_notify
     void SleepMs(int ms);  // returns early when the server stops
@@ -55,6 +59,7 @@ public:
     // After the handler, the server reads the next request on this connection (keep-alive).
     void KeepOpen() { keepOpen_ = true; }
     bool TakeKeepOpen() { return std::exchange(keepOpen_, false); }
+    uint64_t sent() const { return sent_; }  // bytes handed to the stream so far
 
 private:
     sock::Handle s_;
@@ -62,6 +67,7 @@ private:
     const std::atomic<bool>& stopping_;
     bool closed_ = false;
     bool keepOpen_ = false;
+    uint64_t sent_ = 0;
 };
 
 using Handler = std::function<void(const Request&, Connection&)>;
@@ -136,6 +142,14 @@ struct FileOptions {
     // on the same connection (unless the request asked to close).
     bool keepAlive = false;
     bool ignoreRangeEnd = false;  // "bytes=a-b" is answered as "bytes=a-": more than asked
+    // Bursts: `burstBytes` of body at once, then a pause of `burstEveryMs` (in place of
+    // bytesPerSecond).
+    size_t burstBytes = 0;
+    int burstEveryMs = 0;
+    // Every answer is cut (a plain close) after an amount of body drawn at random between
+    // these two, as servers that drop long connections do; 0 for none.
+    size_t cutMin = 0;
+    size_t cutMax = 0;
 };
 // Serves the content with Range support ("bytes=N-" and "bytes=N-M"), 206 with
 // Content-Range for a range, 200 for the whole.
