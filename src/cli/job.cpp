@@ -23,6 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// A file is split only into pieces of at least this size: below it, one connection ends
+// sooner than several that each pay a connect and a request (bench/cli.sh).
+constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
 
 // Event 4 of any task wakes the waiting jobs, so that a list of short files does not
 // spend a poll interval at the end of each.
@@ -227,7 +230,13 @@ JobResult RunJob(const std::string& address,
     param->address = audio;
     param->targetPath = part;
     auto download = std::make_unique<engine::Download>();
+    // Requests that fit the file: as many connections as its length is worth, block
+    // requests for exactly the block, connections kept open for the next block or file.
     engine::TaskOptions options;
+    options.minBytesPerConnection = kMinBytesPerConnection;
+    options.closedRanges = true;
+    options.keepAlive = true;
+    options.pool = s.pool;
     options.hostNotFoundIsFinal = true;
     options.proxy = ProxyFor(s, audio);
     engine::ProxyAddress proxy;
