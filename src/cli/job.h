@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/name_claims.h"
+#include "cli/proxy_choice.h"
 
 namespace cli {
 
@@ -19,6 +20,7 @@ struct JobSettings {
     int connections = 5;
     bool rename = false;  // --exists rename; else an existing file is skipped
     const std::atomic<bool>* interrupted = nullptr;
+    const ProxyChoice* proxies = nullptr;  // nothing: every address direct
 };
 
 enum class Outcome { kComplete, kSkipped, kFailed };

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/failure.h"
 #include "engine/response_head.h"
+#include "engine/url.h"
 #include "platform/tls_stream.h"
 
 namespace engine {
@@ -44,6 +46,7 @@ class Connection {
     std::shared_ptr<std::atomic<bool>> halt_;
     std::unique_ptr<char[]> buffer_;
     int status_ = 0;  // of the last answer head read, for the task's failure report
+    int64_t brought_ = 0;  // bytes the current attempt wrote to the file
 };
 
 }  // namespace engine

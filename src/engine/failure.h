@@ -7,6 +7,7 @@ enum class Failure {
     kNone,
     // The network: worth another try after the pause.
     kResolve,
+    kHostNotFound,  // the resolver's definite answer; retried unless the front end asks otherwise
     kConnect,
     kSend,
     kReceive,
@@ -32,21 +33,37 @@ enum class Failure {
     // TLS, not retried either: the same server would answer the same way.
     kTls,          // no TLS 1.2 or later in common with the server, or a broken handshake
     kCertificate,  // the server's certificate is not trusted for its host
+
+    // Through a proxy; the report names the proxy. Its status or SOCKS5 reply goes with it.
+    kProxyConnect,   // the proxy cannot be reached: retried, as the network
+    kProxyTarget,    // the proxy could not reach the server (502, 504, a SOCKS5 network reply): retried
+    kProxyAuth,      // the proxy wants a user and password (407), or refused the ones given
+    kProxyRefused,   // the proxy will not connect there (403, another status, a SOCKS5 rule)
+    kProxyProtocol,  // the proxy's answer is not of its protocol
 };
 
 // Network failures are retried; what the server said or the task decided is final.
 constexpr bool ShouldRetry(Failure f) {
     switch (f) {
         case Failure::kResolve:
+        case Failure::kHostNotFound:
         case Failure::kConnect:
         case Failure::kSend:
         case Failure::kReceive:
         case Failure::kTimedOut:
         case Failure::kClosedEarly:
+        case Failure::kProxyConnect:
+        case Failure::kProxyTarget:
             return true;
         default:
             return false;
     }
+}
+
+// The retry decision of a connection: a name that does not exist is final only when the
+// front end asks for that (the window keeps retrying it as any network failure).
+constexpr bool ShouldRetry(Failure f, bool hostNotFoundIsFinal) {
+    return ShouldRetry(f) && !(hostNotFoundIsFinal && f == Failure::kHostNotFound);
 }
 
 }  // namespace engine
