@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/http_test_server.h"
+#include "support/system_proxy_setting.h"
 
 namespace {
 
@@ -134,6 +135,51 @@ TEST(QzlnGetWindows, PageAndDirectAddress) {
     EXPECT_NE(o.out.find("\"file\":\"" + folderJson + chinese + ".mp3\",\"bytes\":200000,"), std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("\"outcome\":\"complete\""), std::string::npos) << o.out;
+    fs::remove_all(folder, ignored);
+    fs::remove_all(scratch, ignored);
+}
+
+// Without options or variables, the user's system proxy (tinyproxy on the host,
+// QZLN_WINE_PROXY): the page and the audio both reach the site through it.
+TEST(QzlnGetWindows, SystemProxyCarriesThePageAndTheAudio) {
+    if (ProgramPath().empty())
+        GTEST_SKIP() << "QZLN_GET_EXE not set";
+    const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
+    ASSERT_TRUE(proxyDir) << "ctest starts the proxy";
+    std::string port;
+    std::ifstream(std::string(proxyDir) + "/port") >> port;
+    ASSERT_FALSE(port.empty());
+    const std::wstring run = std::to_wstring(GetCurrentProcessId());
+    const fs::path folder = L"C:\\users\\Public\\qzln-get proxy " + run;
+    const fs::path scratch = L"C:\\users\\Public\\qzln-get proxy scratch " + run;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(scratch);
+
+    testsupport::HttpTestServer server;
+    server.Route("/play/3.html", testsupport::Respond(200, "<script>var l=[{u:s_str+\"routed.m4a\"}];</script>"));
+    auto song = testsupport::MakeContent(300000, 24);
+    server.Route("/mp3/routed.mp3", testsupport::ServeFile(song));
+    Output o;
+    {
+        // Loopback is proxied too, so that the local site stands for a remote one.
+        SystemProxySetting setting("127.0.0.1:" + port, "<-loopback>");
+        o = RunProgram(L"-d \"" + folder.wstring() + L"\" --media-host " + Widen(server.HostPort()) + L" " +
+                           Widen(server.BaseUrl() + "/play/3.html"),
+                       scratch);
+    }
+    server.Stop();
+    EXPECT_EQ(o.exitCode, 0u) << o.err;
+    EXPECT_EQ(ReadFile(folder / L"routed.mp3"), *song);
+    int pages = 0, audio = 0;
+    for (const testsupport::Request& r : server.Requests()) {
+        SCOPED_TRACE(r.raw);
+        pages += r.target == "/play/3.html";
+        audio += r.target == "/mp3/routed.mp3";
+        EXPECT_NE(r.Header("Via").value_or("").find("tinyproxy"), std::string::npos);
+    }
+    EXPECT_EQ(pages, 1);
+    EXPECT_GE(audio, 1);
     fs::remove_all(folder, ignored);
     fs::remove_all(scratch, ignored);
 }

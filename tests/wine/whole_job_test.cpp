@@ -271,15 +271,15 @@ TEST_F(WholeJobTest, PageAndDownloadTakeTheSystemProxy) {
     EXPECT_TRUE(ReadFile(fs::path(folder_) / "gui-track.mp3") == *content_) << "the downloaded file differs";
     CloseAndExpectExitZero();
 
-    int pages = 0;
+    int pages = 0, audio = 0;
     for (const testsupport::Request& r : server_->Requests()) {
-        if (r.target != "/dance/play/1.html")
-            continue;
         SCOPED_TRACE(r.raw);
-        ++pages;
+        pages += r.target == "/dance/play/1.html";
+        audio += r.target == "/mp3/gui-track.mp3";
         EXPECT_NE(r.Header("Via").value_or("").find("tinyproxy"), std::string::npos);
     }
     EXPECT_EQ(pages, 1);
+    EXPECT_GE(audio, 2);  // the first connection and the block requests
 }
 
 // Closing the window while the engine works, also while its question waits for an answer:
