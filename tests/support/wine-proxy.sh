@@ -13,12 +13,11 @@ dir=$(realpath -m "${2:?}")  # tinyproxy leaves the working folder when it detac
 case $cmd in
 stop)
     if [ -f "$dir/tinyproxy.pid" ]; then kill "$(cat "$dir/tinyproxy.pid")" 2>/dev/null || true; fi
-    if [ -n "${WINEPREFIX:-}" ] && command -v wine >/dev/null; then
-        key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
-        for v in ProxyEnable ProxyServer ProxyOverride AutoConfigURL; do
-            wine reg delete "$key" /v $v /f >/dev/null 2>&1 || true
-        done
-        wine reg delete "$key\\Connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
+    if [ -n "${WINEPREFIX:-}" ] && [ -d "$dir" ] && command -v wine >/dev/null; then
+        key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+        printf 'REGEDIT4\r\n\r\n[%s]\r\n"ProxyEnable"=-\r\n"ProxyServer"=-\r\n"ProxyOverride"=-\r\n"AutoConfigURL"=-\r\n\r\n[%s\\Connections]\r\n"DefaultConnectionSettings"=-\r\n' \
+            "$key" "$key" >"$dir/clear.reg"
+        wine regedit /S "Z:${dir//\//\\}\\clear.reg" >/dev/null 2>&1 || true
     fi
     exit 0
     ;;
