@@ -176,12 +176,17 @@ std::string ProxyAddress(std::string_view value, bool socks) {
         return std::string();
     if (!port.empty() && !ValidPort(port))
         return std::string();
-    std::string out = kind + "://" + login;
-    if (host.find(':') != std::string_view::npos)
-        out += "[" + std::string(host) + "]";
-    else
-        out += host;
-    return out + ":" + (port.empty() ? (kind == "http" ? "80" : "1080") : std::string(port));
+    std::string out = kind;
+    out.append("://").append(login);
+    const bool v6 = host.find(':') != std::string_view::npos;
+    if (v6)
+        out += '[';
+    out.append(host);
+    if (v6)
+        out += ']';
+    out += ':';
+    out.append(port.empty() ? std::string_view(kind == "http" ? "80" : "1080") : port);
+    return out;
 }
 
 // "*" stands for any run of characters (none included); both sides are in lower case.
