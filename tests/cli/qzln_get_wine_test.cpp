@@ -184,6 +184,47 @@ TEST(QzlnGetWindows, SystemProxyCarriesThePageAndTheAudio) {
     fs::remove_all(scratch, ignored);
 }
 
+// A SOCKS5 proxy (microsocks on the host, QZLN_WINE_PROXY): WinINet cannot take it, so the
+// page goes over the engine's own route like the audio; the proxy connects once for each.
+TEST(QzlnGetWindows, Socks5ProxyCarriesThePageToo) {
+    if (ProgramPath().empty())
+        GTEST_SKIP() << "QZLN_GET_EXE not set";
+    const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
+    ASSERT_TRUE(proxyDir) << "ctest starts the proxies";
+    std::string port;
+    std::ifstream(std::string(proxyDir) + "/socks_port") >> port;
+    ASSERT_FALSE(port.empty());
+    const std::wstring run = std::to_wstring(GetCurrentProcessId());
+    const fs::path folder = L"C:\\users\\Public\\qzln-get socks " + run;
+    const fs::path scratch = L"C:\\users\\Public\\qzln-get socks scratch " + run;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(scratch);
+
+    testsupport::HttpTestServer server;
+    server.Route("/play/4.html", testsupport::Respond(200, "<script>var l=[{u:s_str+\"socks.m4a\"}];</script>"));
+    auto song = testsupport::MakeContent(100000, 25);
+    server.Route("/mp3/socks.mp3", testsupport::ServeFile(song));
+    const std::string log = std::string(proxyDir) + "/microsocks.log";
+    const std::string before = ReadFile(log);
+    Output o = RunProgram(L"-n 1 --proxy socks5://127.0.0.1:" + Widen(port) + L" -d \"" + folder.wstring() +
+                              L"\" --media-host " + Widen(server.HostPort()) + L" " +
+                              Widen(server.BaseUrl() + "/play/4.html"),
+                          scratch);
+    server.Stop();
+    EXPECT_EQ(o.exitCode, 0u) << o.err;
+    EXPECT_EQ(ReadFile(folder / L"socks.mp3"), *song);
+    const std::string made = ReadFile(log).substr(before.size());
+    const std::string line = "connected to " + server.HostPort();
+    int connections = 0;
+    for (size_t at = made.find(line); at != std::string::npos; at = made.find(line, at + 1))
+        ++connections;
+    EXPECT_EQ(connections, 2) << made;
+    EXPECT_EQ(server.RequestCount(), 2u);
+    fs::remove_all(folder, ignored);
+    fs::remove_all(scratch, ignored);
+}
+
 // The console's text, line by line. A wide character may fill two cells; a run of the same
 // character is read as one, so the names compare.
 std::wstring ConsoleText(HANDLE console) {
