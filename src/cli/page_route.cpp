@@ -15,7 +15,8 @@ std::string FailureText(const engine::PageAnswer& a, const engine::ProxyAddress&
         case Failure::kProxyConnect:
             return "cannot connect to the proxy";
         case Failure::kProxyAuth:
-            return proxy.user ? "the proxy refused the user name and password" : "the proxy wants a user name and password";
+            return proxy.user ? "the proxy refused the user name and password"
+                              : "the proxy wants a user name and password";
         case Failure::kProxyRefused:
             return "the proxy refused the connection" + reply;
         case Failure::kProxyTarget:
@@ -41,7 +42,8 @@ std::string FailureText(const engine::PageAnswer& a, const engine::ProxyAddress&
 
 }  // namespace
 
-platform::FetchResult FetchPageOnRoute(const std::string& page, const std::string& proxy,
+platform::FetchResult FetchPageOnRoute(const std::string& page,
+                                       const std::string& proxy,
                                        const std::atomic<bool>* cancel) {
     engine::ProxyAddress p;
     if (proxy.empty() || !engine::ParseProxyAddress(proxy, &p) || p.http() || platform::HttpGetTakesSocks5())

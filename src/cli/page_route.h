@@ -11,7 +11,8 @@
 namespace cli {
 
 // `proxy`: "" for a direct connection, else the proxy address chosen for `page`.
-platform::FetchResult FetchPageOnRoute(const std::string& page, const std::string& proxy,
+platform::FetchResult FetchPageOnRoute(const std::string& page,
+                                       const std::string& proxy,
                                        const std::atomic<bool>* cancel);
 
 }  // namespace cli

@@ -23,7 +23,10 @@ bool IsRedirect(int status) {
 }
 
 // One exchange with the server of `url`; true when an answer head came.
-bool Exchange(const Url& url, const ProxyAddress* proxy, const std::atomic<bool>& stop, PageAnswer* a,
+bool Exchange(const Url& url,
+              const ProxyAddress* proxy,
+              const std::atomic<bool>& stop,
+              PageAnswer* a,
               ResponseHead* head) {
     platform::NetStream stream;
     a->failure = OpenRoute(stream, proxy, url, kTimeouts, stop, &a->proxyStatus);
