@@ -6,6 +6,7 @@
 
 #include "cli/address_kind.h"
 #include "cli/failure_reason.h"
+#include "cli/page_route.h"
 #include "cli/utf8.h"
 #include "download/download_settings.h"
 #include "download/file_name.h"
@@ -91,7 +92,7 @@ std::string ProxyAuthText(const std::string& proxy, int status) {
 // The audio address of a page, or why there is none.
 bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, std::string* reason) {
     const std::string proxy = ProxyFor(s, page);
-    platform::FetchResult fetched = platform::HttpGet(page, s.interrupted, &proxy);
+    platform::FetchResult fetched = FetchPageOnRoute(page, proxy, s.interrupted);
     if (s.interrupted && s.interrupted->load()) {
         *reason = "interrupted";
         return false;

@@ -22,6 +22,10 @@ struct FetchResult {
 FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel = nullptr,
                     const std::string* proxy = nullptr);
 
+// Whether HttpGet reaches a SOCKS5 proxy itself: libcurl does; WinINet speaks SOCKS in
+// version 4 only, so on Windows such a route is the engine's (engine/page_fetch.h).
+bool HttpGetTakesSocks5();
+
 // The body of the answer to a GET of the address, whatever its status; the bytes that
 // arrived when reading breaks off; empty bytes on any failure before the body and for an
 // empty address or one without a scheme. HTTP/1.0, no cache, redirects followed.

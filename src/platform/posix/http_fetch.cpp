@@ -87,6 +87,10 @@ int Progress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
+bool HttpGetTakesSocks5() {
+    return true;
+}
+
 std::string HttpFetch(const std::string& address) {
     return HttpGet(address).body;
 }
