@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 
 #include "platform/output_file.h"
 
@@ -17,9 +16,9 @@ class PosixFile final : public OutputFile {
     ~PosixFile() override { close(fd_); }
 
     bool WriteAt(int64_t offset, const char* data, size_t size) override {
-        // The kernel takes the file's lock for every buffered write and spins while another
-        // thread holds it; waiting here sleeps instead and leaves the processor to others.
-        std::lock_guard lock(writeMutex_);
+        // No lock of our own: the kernel's lock on the file hands over while its holder still
+        // runs, where a mutex here put each waiting connection to sleep and cost the 1 GiB
+        // loopback download a sixth of its time for no less processor time.
         while (size > 0) {
             ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(offset));
             if (n < 0 && errno == EINTR)
@@ -40,7 +39,6 @@ class PosixFile final : public OutputFile {
 
   private:
     int fd_;
-    std::mutex writeMutex_;
     std::atomic<bool> diskFull_{false};
 };
 
