@@ -12,6 +12,7 @@
 #include "download/task_record.h"
 #include "engine/download.h"
 #include "engine/events.h"
+#include "engine/proxy_address.h"
 #include "platform/file_system.h"
 #include "platform/http_fetch.h"
 #include "platform/output_file.h"
@@ -22,6 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// A file is split only into pieces of at least this size: below it, one connection ends
+// sooner than several that each pay a connect and a request (bench/cli.sh).
+constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
 
 // Event 4 of any task wakes the waiting jobs, so that a list of short files does not
 // spend a poll interval at the end of each.
@@ -57,15 +61,55 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+std::string ProxyFor(const JobSettings& s, const std::string& address) {
+    return s.proxies ? s.proxies->For(address) : std::string();
+}
+
+// " through the proxy NAME" for a reason, without the proxy's user and password.
+std::string Through(const std::string& proxy) {
+    engine::ProxyAddress p;
+    if (proxy.empty() || !engine::ParseProxyAddress(proxy, &p))
+        return std::string();
+    return " through the proxy " + engine::ProxyForDisplay(p);
+}
+
+// An HTTP proxy's answer about its credentials: 407, or 401 when they were sent (tinyproxy
+// answers wrong ones so).
+bool ProxyAuthStatus(const std::string& proxy, int status) {
+    engine::ProxyAddress p;
+    return engine::ParseProxyAddress(proxy, &p) && p.http() && (status == 407 || (status == 401 && p.user));
+}
+
+std::string ProxyAuthText(const std::string& proxy, int status) {
+    engine::ProxyAddress p;
+    engine::ParseProxyAddress(proxy, &p);
+    return std::string(p.user ? "the proxy refused the user name and password"
+                              : "the proxy wants a user name and password") +
+           " (HTTP " + std::to_string(status) + ")";
+}
+
 // The audio address of a page, or why there is none.
 bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, std::string* reason) {
-    platform::FetchResult fetched = platform::HttpGet(page, s.interrupted);
+    const std::string proxy = ProxyFor(s, page);
+    platform::FetchResult fetched = platform::HttpGet(page, s.interrupted, &proxy);
     if (s.interrupted && s.interrupted->load()) {
         *reason = "interrupted";
         return false;
     }
+    if (fetched.tunnelStatus != 0) {
+        *reason = "page could not be fetched" + Through(proxy) + ": " +
+                  (ProxyAuthStatus(proxy, fetched.tunnelStatus)
+                       ? ProxyAuthText(proxy, fetched.tunnelStatus)
+                       : "the proxy refused the connection (HTTP " + std::to_string(fetched.tunnelStatus) + ")");
+        return false;
+    }
     if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
-        *reason = "page could not be fetched: " + (fetched.error.empty() ? "no answer" : fetched.error);
+        *reason =
+            "page could not be fetched" + Through(proxy) + ": " + (fetched.error.empty() ? "no answer" : fetched.error);
+        return false;
+    }
+    if (!proxy.empty() && ProxyAuthStatus(proxy, fetched.status)) {
+        *reason = "page could not be fetched" + Through(proxy) + ": " + ProxyAuthText(proxy, fetched.status);
         return false;
     }
     if (fetched.status != 200) {
@@ -186,8 +230,17 @@ JobResult RunJob(const std::string& address,
     param->address = audio;
     param->targetPath = part;
     auto download = std::make_unique<engine::Download>();
+    // Requests that fit the file: as many connections as its length is worth, block
+    // requests for exactly the block, connections kept open for the next block or file.
     engine::TaskOptions options;
+    options.minBytesPerConnection = kMinBytesPerConnection;
+    options.closedRanges = true;
+    options.keepAlive = true;
+    options.pool = s.pool;
     options.hostNotFoundIsFinal = true;
+    options.proxy = ProxyFor(s, audio);
+    engine::ProxyAddress proxy;
+    const bool viaProxy = !options.proxy.empty() && engine::ParseProxyAddress(options.proxy, &proxy);
     if (!engine::AddTask(*download, *param, options))
         return fail("audio download failed: not a download address");
     // The live line names the file alone; the folder is the same for all.
@@ -223,7 +276,7 @@ JobResult RunJob(const std::string& address,
         // A file that the engine found in its way, or could not create, is not its own.
         if (report.fileCreated)
             platform::RemoveFile(part);
-        return fail(AudioFailureReason(report));
+        return fail(AudioFailureReason(report, viaProxy ? &proxy : nullptr));
     }
     switch (platform::RenameNoReplace(part, target)) {
         case platform::RenameStatus::kOk:

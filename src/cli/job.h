@@ -6,10 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "cli/name_claims.h"
+#include "cli/proxy_choice.h"
+#include "engine/connection_pool.h"
 
 namespace cli {
 
@@ -19,6 +22,10 @@ struct JobSettings {
     int connections = 5;
     bool rename = false;  // --exists rename; else an existing file is skipped
     const std::atomic<bool>* interrupted = nullptr;
+    const ProxyChoice* proxies = nullptr;  // nothing: every address direct
+    // Open connections shared by the jobs of the run, so that a list of files from one
+    // server does not pay a connect per file; none: every file connects afresh.
+    std::shared_ptr<engine::ConnectionPool> pool;
 };
 
 enum class Outcome { kComplete, kSkipped, kFailed };

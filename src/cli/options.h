@@ -1,6 +1,7 @@
 // The terminal program's command line, in the conventions of curl, wget and aria2.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct Options {
     bool rename = false;                  // --exists rename (else skip)
     std::string mediaHost;                // --media-host; empty: the built-in one
     std::string caFile;                   // --ca-file: one more CA to trust over https
+    std::optional<std::string> proxy;     // --proxy, "" for none; nothing: the environment's
+    std::optional<std::string> noProxy;   // --noproxy; nothing: the environment's
     bool quiet = false;                   // -q
     bool json = false;                    // --json
 };

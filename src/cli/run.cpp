@@ -11,10 +11,13 @@
 #include "cli/job.h"
 #include "cli/name_claims.h"
 #include "cli/options.h"
+#include "cli/proxy_choice.h"
 #include "cli/reporter.h"
 #include "engine/tuning.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/system_proxy.h"
 #include "platform/tls_stream.h"
 #include "version.h"
 
@@ -79,6 +82,16 @@ int RunCli(const std::vector<std::string>& args) {
     settings.connections = o.connections;
     settings.rename = o.rename;
     settings.interrupted = &interrupted;
+    settings.pool = std::make_shared<engine::ConnectionPool>(static_cast<size_t>(std::max(1, o.jobs)) *
+                                                             static_cast<size_t>(std::max(1, o.connections)));
+
+    // The proxies: a variable that cannot be read is named once and left out.
+    ProxyChoice proxies;
+    std::vector<std::string> warnings;
+    proxies.Setup(o.proxy, o.noProxy, platform::EnvironmentVariable, platform::SystemProxyFor, &warnings);
+    for (const std::string& w : warnings)
+        platform::WriteText(Stream::kErr, "qzln-get: " + w + "\n");
+    settings.proxies = &proxies;
 
     platform::CatchInterrupt(&interrupted);
     engine::EngineTuning tuning = engine::GetEngineTuning();

@@ -54,9 +54,11 @@ class Download::Impl {
             return false;
         c.targetPath = param.targetPath.value_or(std::string());
         c.referer = param.referer;
-        if (param.proxy && !param.proxy->empty()) {
-            Url proxy;
-            if (!ParseUrl("http://" + *param.proxy + "/", &proxy))
+        // The front end's proxy address wins over the record's HTTP proxy.
+        const std::string& proxyText = !options.proxy.empty() ? options.proxy : param.proxy.value_or(std::string());
+        if (!proxyText.empty()) {
+            ProxyAddress proxy;
+            if (!ParseProxyAddress(proxyText, &proxy))
                 return false;
             c.proxy = proxy;
         }

@@ -8,7 +8,8 @@ bool BuildRequest(const RequestInput& in, std::string* head) {
         return false;
     std::string range;
     if (in.rangeFrom)
-        range = "Range: bytes=" + std::to_string(*in.rangeFrom) + "-\r\n";
+        range = "Range: bytes=" + std::to_string(*in.rangeFrom) + "-" +
+                (in.rangeTo ? std::to_string(*in.rangeTo) : std::string()) + "\r\n";
     std::string h;
     h.reserve(512);
     if (in.viaProxy) {
@@ -18,6 +19,8 @@ bool BuildRequest(const RequestInput& in, std::string* head) {
         h += "Host: " + in.url.hostPort + "\r\n";
         h += std::string("User-Agent: ") + kUserAgent + "\r\n";
         h += range;
+        if (!in.proxyAuthorization.empty())
+            h += "Proxy-Authorization: " + in.proxyAuthorization + "\r\n";
         h += "Proxy-Connection: Keep-Alive\r\n\r\n";
     } else {
         std::string referer = in.referer ? *in.referer : DefaultReferer(in.url.text);
@@ -29,7 +32,7 @@ bool BuildRequest(const RequestInput& in, std::string* head) {
         h += range;
         h += "Pragma: no-cache\r\n";
         h += "Cache-Control: no-cache\r\n";
-        h += "Connection: close\r\n\r\n";
+        h += in.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     }
     *head = std::move(h);
     return true;

@@ -17,6 +17,9 @@ struct RequestInput {
     std::optional<std::string> referer;  // nothing: derived from the address
     std::optional<int32_t> rangeFrom;    // a block request from this offset
     bool viaProxy = false;               // the request line carries the whole address
+    std::string proxyAuthorization;      // with viaProxy: the Proxy-Authorization value, or empty
+    std::optional<int32_t> rangeTo;      // with rangeFrom: up to this byte, included (a closed range)
+    bool keepAlive = false;              // the connection is to stay open for the next request
 };
 
 // False (and nothing in *head) when the escaped path is longer than kMaxRequestPath.

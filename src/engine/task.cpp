@@ -220,7 +220,7 @@ Failure Task::OnLength(int conn, int32_t length) {
     {
         std::lock_guard lock(blockMutex_);
         length_ = length;
-        blocks_.Split(length, config_.connections, NowMs());
+        blocks_.Split(length, ConnectionsFor(length, config_.connections, config_.options), NowMs());
         splitCount = blocks_.size();
         blocks_[0].owner = conn;
         Queue(kEventFirstBlock, conn, blocks_[0].start, blocks_[0].end);
@@ -317,8 +317,8 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             continue;
         b.owner = 0;
         blocksChanged_.notify_all();
-        // The answer runs on in file order: carry on into the next block if nobody has begun it.
-        std::optional<size_t> next = blocks_.TakeAdjacent(*block, conn, NowMs());
+        // The answer runs on into the next block if nobody has begun it (a closed range: if it goes on).
+        auto next = size > 0 || !config_.options.closedRanges ? blocks_.TakeAdjacent(*block, conn, NowMs()) : std::nullopt;
         if (!next)
             return WriteResult::kBlockDone;
         *block = *next;

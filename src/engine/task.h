@@ -21,6 +21,7 @@
 
 #include "engine/blocks.h"
 #include "engine/failure.h"
+#include "engine/proxy_address.h"
 #include "engine/task_options.h"
 #include "engine/task_param.h"
 #include "engine/url.h"
@@ -35,7 +36,7 @@ struct TaskConfig {
     Url url;
     std::string targetPath;
     std::optional<std::string> referer;
-    std::optional<Url> proxy;  // host and port of an HTTP proxy
+    std::optional<ProxyAddress> proxy;  // the route through a proxy; nothing for direct
     int connections = 1;
     int speedLimit = 0;
     int connectTimeout = 0;

@@ -10,6 +10,7 @@ namespace platform {
 struct FetchResult {
     std::string body;   // exactly what HttpFetch returns
     int status = 0;     // of the last answer; 0 when none came
+    int tunnelStatus = 0;  // an HTTP proxy's answer to CONNECT when it refused the tunnel; else 0
     std::string error;  // why the exchange failed, in English; empty when an answer came whole
 };
 

@@ -129,10 +129,13 @@ std::string ProxyAddress(std::string_view value, bool socks) {
     if (!port.empty() && !ValidPort(port))
         return std::string();
     std::string out = kind + "://" + std::string(login);
-    if (host.find(':') != std::string_view::npos)
-        out += "[" + std::string(host) + "]";
-    else
-        out += host;
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "[" + std::string(host).
+    bool bracket = host.find(':') != std::string_view::npos;
+    if (bracket)
+        out += '[';
+    out += host;
+    if (bracket)
+        out += ']';
     return out + ":" + (port.empty() ? (kind == "http" ? "80" : "1080") : std::string(port));
 }
 
