@@ -15,6 +15,32 @@ void BlockTable::Split(int32_t length, int connections) {
     }
 }
 
+void BlockTable::SplitMissing(int32_t length, const std::vector<ByteRange>& missing, int connections) {
+    blocks_.clear();
+    for (const ByteRange& m : missing)
+        blocks_.push_back(Block{m.start, m.end, m.start});
+    while (blocks_.size() < static_cast<size_t>(connections)) {
+        size_t largest = 0;
+        for (size_t i = 1; i < blocks_.size(); ++i)
+            if (blocks_[i].end - blocks_[i].start > blocks_[largest].end - blocks_[largest].start)
+                largest = i;
+        if (blocks_.empty() || blocks_[largest].end - blocks_[largest].start < 2 * kMinSplitPiece)
+            break;
+        Block half = blocks_[largest];
+        half.start = half.next = half.start + (half.end - half.start) / 2;
+        blocks_[largest].end = half.start;
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(largest) + 1, half);
+    }
+    int32_t at = 0;
+    for (const ByteRange& m : missing) {
+        if (m.start > at)
+            blocks_.push_back(Block{at, m.start, m.start, 0, true});
+        at = m.end;
+    }
+    if (at < length)
+        blocks_.push_back(Block{at, length, length, 0, true});
+}
+
 std::optional<size_t> BlockTable::TakeUnserved(int conn) {
     for (size_t i = 0; i < blocks_.size(); ++i) {
         if (blocks_[i].owner == 0 && !blocks_[i].Complete()) {

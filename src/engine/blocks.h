@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/task_options.h"
+
 namespace engine {
 
 // Files shorter than this are fetched by the first connection alone.
@@ -33,6 +35,10 @@ class BlockTable {
   public:
     // Blocks of equal length, the last also taking the remainder; one block for a short file.
     void Split(int32_t length, int connections);
+    // A file begun before: the missing ranges first, in file order, the largest halved while
+    // there are fewer than `connections` and both halves are worth a connection of their
+    // own; then the rest of the file as complete blocks.
+    void SplitMissing(int32_t length, const std::vector<ByteRange>& missing, int connections);
     size_t size() const { return blocks_.size(); }
     Block& operator[](size_t i) { return blocks_[i]; }
     const Block& operator[](size_t i) const { return blocks_[i]; }

@@ -7,6 +7,7 @@
 
 #include "engine/events.h"
 #include "engine/request.h"
+#include "engine/resume.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -118,6 +119,8 @@ Failure Connection::Attempt() {
         if (!task_->Owns(id_, *block_, &next, &end))
             return Failure::kNone;  // done or carried on by another
         rangeFrom = next;
+    } else if (const auto& resume = task_->config().options.resume) {
+        rangeFrom = MissingRanges(resume->length, resume->done).front().start;  // the first byte still missing
     }
     platform::NetStream socket;
     ResponseHead head;
@@ -127,7 +130,8 @@ Failure Connection::Attempt() {
         return f;
     if (!block_) {
         // The first answer of the task: it brings the length.
-        f = task_->OnLength(id_, head.length());
+        const auto& resume = task_->config().options.resume;
+        f = task_->OnLength(id_, resume ? resume->length : head.length(), Validators{head.etag(), head.lastModified()});
         if (f != Failure::kNone)
             return f;
         block_ = 0;
@@ -154,7 +158,9 @@ Failure Connection::Exchange(platform::NetStream& socket,
         const bool secure = url.scheme == "https";
         if ((url.scheme != "http" && !secure) || (secure && config.proxy))
             return Failure::kHttpStatus;
-        RequestInput in{url, config.referer, rangeFrom, config.proxy.has_value()};
+        RequestInput in{url, config.referer, rangeFrom, config.proxy.has_value(), std::string()};
+        if (config.options.resume)
+            in.ifRange = IfRangeValue(config.options.resume->validators);
         std::string request;
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
@@ -201,6 +207,8 @@ Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int32_t>
     // Chunked or compressed framing would put foreign bytes into the file.
     if (head.transferCoded())
         return Failure::kTransferCoded;
+    if (const auto& resume = task_->config().options.resume; resume && rangeFrom)
+        return CheckResumedAnswer(head, *resume, *rangeFrom);
     if (!rangeFrom) {
         if (head.lengthState() == ResponseHead::Length::kAbsent)
             return Failure::kNoLength;

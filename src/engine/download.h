@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/failure.h"
 #include "engine/task_options.h"
@@ -57,7 +58,12 @@ struct TaskReport {
     Failure failure = Failure::kNone;  // the first failure a connection gave up on
     int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus
     int32_t length = -1;               // of the remote file; -1 until known
+    Validators validators;             // of the remote file, once its length is known
 };
 TaskReport GetTaskReport(Download& download);
+
+// The bytes of the file written so far (with a resumed file's earlier ones), in file order.
+// It only grows: a record of it made at any moment names bytes that are in the file.
+std::vector<ByteRange> GetWrittenRanges(Download& download);
 
 }  // namespace engine

@@ -9,6 +9,9 @@ bool BuildRequest(const RequestInput& in, std::string* head) {
     std::string range;
     if (in.rangeFrom)
         range = "Range: bytes=" + std::to_string(*in.rangeFrom) + "-\r\n";
+    // The range only of the same file, else the whole of the new one (RFC 9110 section 13.1.5).
+    if (in.rangeFrom && !in.ifRange.empty())
+        range += "If-Range: " + EscapeHeaderValue(in.ifRange) + "\r\n";
     std::string h;
     h.reserve(512);
     if (in.viaProxy) {

@@ -42,6 +42,9 @@ class ResponseHead {
     int64_t rangeTotal() const { return rangeTotal_; }
     // A Transfer-Encoding other than identity: the body is not the file's bytes as they are.
     bool transferCoded() const { return transferCoded_; }
+    // The validators of the answer's file (ETag, Last-Modified); empty when absent.
+    const std::string& etag() const { return etag_; }
+    const std::string& lastModified() const { return lastModified_; }
 
   private:
     void Line(const std::string& line);
@@ -59,6 +62,7 @@ class ResponseHead {
     bool contentRangeValid_ = false;
     int64_t rangeFirst_ = 0, rangeLast_ = 0, rangeTotal_ = -1;
     bool transferCoded_ = false;
+    std::string etag_, lastModified_;
 };
 
 }  // namespace engine

@@ -79,6 +79,28 @@ CreateStatus CreateOutputFile(const std::string& path, int64_t length, std::uniq
     return CreateStatus::kOk;
 }
 
+bool OpenOutputFile(const std::string& path, int64_t length, std::unique_ptr<OutputFile>* file) {
+    std::wstring w = Wide(path);
+    if (w.empty())
+        return false;
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size) || size.QuadPart != length) {
+        CloseHandle(h);
+        return false;
+    }
+    *file = std::make_unique<Win32File>(h);
+    return true;
+}
+
+bool RemoveOutputFile(const std::string& path) {
+    std::wstring w = Wide(path);
+    return !w.empty() && (DeleteFileW(w.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+}
+
 bool ReadableFileLength(const std::string& path, int64_t* length) {
     std::wstring w = Wide(path);
     if (w.empty())
