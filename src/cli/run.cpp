@@ -77,6 +77,7 @@ int RunCli(const std::vector<std::string>& args) {
     settings.mediaHost = o.mediaHost.empty() ? QZLN_MEDIA_HOST : o.mediaHost;
     settings.connections = o.connections;
     settings.rename = o.rename;
+    settings.noContinue = o.noContinue;
     settings.interrupted = &interrupted;
 
     platform::CatchInterrupt(&interrupted);

@@ -57,12 +57,13 @@ class Win32File final : public OutputFile {
 
 }  // namespace
 
+// Others may open the file for writing too: the terminal program flushes it by its path.
 CreateStatus CreateOutputFile(const std::string& path, int64_t length, std::unique_ptr<OutputFile>* file) {
     std::wstring w = Wide(path);
     if (w.empty())
         return CreateStatus::kFailed;
     HANDLE h =
-        CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
         return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? CreateStatus::kExists : CreateStatus::kFailed;
@@ -83,7 +84,7 @@ bool OpenOutputFile(const std::string& path, int64_t length, std::unique_ptr<Out
     std::wstring w = Wide(path);
     if (w.empty())
         return false;
-    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
