@@ -10,6 +10,8 @@ const char* Detail(Failure f) {
         case Failure::kNone:
             return "incomplete";
         case Failure::kResolve:
+            return "name resolution failed";
+        case Failure::kHostNotFound:
             return "host not found";
         case Failure::kConnect:
             return "cannot connect";
@@ -68,6 +70,8 @@ std::string AudioFailureReason(const engine::TaskReport& report) {
         return "the disk is full";
     if (report.failure == Failure::kStopped)
         return "interrupted";
+    if (report.failure == Failure::kHostNotFound)
+        return "host not found: " + report.host;
     if (report.failure == Failure::kHttpStatus) {
         // Without a status the connection never asked: the address's scheme is not fetched.
         return report.httpStatus > 0 ? "audio download failed: HTTP " + std::to_string(report.httpStatus)

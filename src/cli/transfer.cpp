@@ -66,6 +66,7 @@ Transferred Transfer(const std::string& audio,
     engine::TaskOptions options;
     options.resume = resume;
     options.keepPartial = true;  // this program decides what becomes of the .part
+    options.hostNotFoundIsFinal = true;
     if (!engine::AddTask(*download, *param, options))
         return t;
     t.added = true;

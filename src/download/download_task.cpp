@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "download/download_settings.h"
 #include "engine/download.h"
+#include "platform/system_proxy.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
@@ -27,5 +28,9 @@ void StartDownload() {
     p.address = platform::GetControlText(编辑框2);
     p.targetPath = savePath;
 
-    engine::AddTask(*downloader, p);
+    // The downloads take the route that the page fetch took: the system's proxy for this
+    // address when one is set, direct otherwise (then every request is as it always was).
+    engine::TaskOptions options;
+    options.proxy = platform::SystemProxyFor(p.address.value_or(std::string()));
+    engine::AddTask(*downloader, p, options);
 }

@@ -8,6 +8,7 @@
 #include "engine/events.h"
 #include "engine/request.h"
 #include "engine/resume.h"
+#include "engine/tcp_connect.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -22,6 +23,8 @@ Failure FromNet(platform::NetStatus s, Failure onFailure) {
     switch (s) {
         case platform::NetStatus::kOk:
             return Failure::kNone;
+        case platform::NetStatus::kHostNotFound:
+            return Failure::kHostNotFound;
         case platform::NetStatus::kResolveFailed:
             return Failure::kResolve;
         case platform::NetStatus::kConnectFailed:
@@ -82,7 +85,7 @@ void Connection::Run() {
                          block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        if (task_->stopFlag() || !ShouldRetry(f) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
+        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
@@ -165,8 +168,7 @@ Failure Connection::Exchange(platform::NetStream& socket,
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
         const Url& peer = config.proxy ? *config.proxy : url;
-        Failure f =
-            FromNet(socket.Connect(peer.host, peer.port, secure, config.connectTimeout, stop), Failure::kConnect);
+        Failure f = Open(socket, peer, secure ? &url.host : nullptr);
         if (f != Failure::kNone)
             return f;
         f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);
@@ -198,6 +200,20 @@ Failure Connection::Exchange(platform::NetStream& socket,
         }
         return CheckAnswer(*head, rangeFrom);
     }
+}
+
+// Connects to the peer and, for an https address, handshakes for `tlsHost` over it.
+Failure Connection::Open(platform::NetStream& socket, const Url& peer, const std::string* tlsHost) {
+    const TaskConfig& config = task_->config();
+    const auto& stop = *halt_;
+    platform::TcpSocket tcp;
+    Failure f = FromNet(ConnectTcp(peer.host, peer.port, config.connectTimeout, stop, &tcp), Failure::kConnect);
+    if (f != Failure::kNone)
+        return f;
+    socket.Adopt(std::move(tcp));
+    if (!tlsHost)
+        return Failure::kNone;
+    return FromNet(socket.StartTls(*tlsHost, config.connectTimeout, stop), Failure::kConnect);
 }
 
 Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom) {

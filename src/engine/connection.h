@@ -10,6 +10,7 @@
 
 #include "engine/failure.h"
 #include "engine/response_head.h"
+#include "engine/url.h"
 #include "platform/tls_stream.h"
 
 namespace engine {
@@ -33,6 +34,7 @@ class Connection {
                      ResponseHead* head,
                      size_t* bodyStart,
                      size_t* bodySize);
+    Failure Open(platform::NetStream& socket, const Url& peer, const std::string* tlsHost);
     Failure CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom);
     Failure ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
     bool Pause(int ms);

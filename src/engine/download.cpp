@@ -93,6 +93,7 @@ class Download::Impl {
         r.failure = task_->FirstFailure(&r.httpStatus);
         r.length = task_->FileLength();
         r.validators = task_->FileValidators();
+        r.host = task_->CurrentUrl().host;
         return r;
     }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <string>
 
 #include "engine/failure.h"
 #include "engine/task_options.h"
@@ -57,6 +58,7 @@ struct TaskReport {
     bool fileCreated = false;          // it created its target file; what else stands there is not its own
     Failure failure = Failure::kNone;  // the first failure a connection gave up on
     int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus
+    std::string host;                  // of the address last asked for (after redirects)
     int32_t length = -1;               // of the remote file; -1 until known
     Validators validators;             // of the remote file, once its length is known
 };

@@ -7,6 +7,7 @@ enum class Failure {
     kNone,
     // The network: worth another try after the pause.
     kResolve,
+    kHostNotFound,  // the resolver's definite answer; retried unless the front end asks otherwise
     kConnect,
     kSend,
     kReceive,
@@ -39,6 +40,7 @@ enum class Failure {
 constexpr bool ShouldRetry(Failure f) {
     switch (f) {
         case Failure::kResolve:
+        case Failure::kHostNotFound:
         case Failure::kConnect:
         case Failure::kSend:
         case Failure::kReceive:
@@ -48,6 +50,12 @@ constexpr bool ShouldRetry(Failure f) {
         default:
             return false;
     }
+}
+
+// The retry decision of a connection: a name that does not exist is final only when the
+// front end asks for that (the window keeps retrying it as any network failure).
+constexpr bool ShouldRetry(Failure f, bool hostNotFoundIsFinal) {
+    return ShouldRetry(f) && !(hostNotFoundIsFinal && f == Failure::kHostNotFound);
 }
 
 }  // namespace engine

@@ -41,6 +41,9 @@ struct TaskOptions {
     // A task that ends without the whole file leaves the file it created, for the front end
     // to continue later; without it the engine removes that file (never one it found).
     bool keepPartial = false;
+    // A name that the resolver says does not exist ends the task at once instead of being
+    // retried as a network failure.
+    bool hostNotFoundIsFinal = false;
 };
 
 }  // namespace engine

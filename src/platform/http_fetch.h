@@ -14,8 +14,12 @@ struct FetchResult {
 };
 
 // HttpFetch with the status and the reason of a failure. A set `cancel` ends the exchange
-// soon after (the terminal program's Ctrl+C).
-FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel = nullptr);
+// soon after (the terminal program's Ctrl+C). `proxy`: nullptr for the system's own proxy
+// configuration (the window's page fetch), else the route the caller chose for the address,
+// so that the page goes where its audio goes: "" for a direct connection, or a proxy as the
+// engine takes it ("http://", "socks5://", "socks5h://", with an optional "user:password@").
+FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel = nullptr,
+                    const std::string* proxy = nullptr);
 
 // The body of the answer to a GET of the address, whatever its status; the bytes that
 // arrived when reading breaks off; empty bytes on any failure before the body and for an

@@ -8,17 +8,14 @@ NetStream::~NetStream() {
     Close();
 }
 
-NetStatus NetStream::Connect(const std::string& host,
-                             int port,
-                             bool secure,
-                             int connectTimeoutMs,
-                             const std::atomic<bool>& stop) {
+void NetStream::Adopt(TcpSocket&& socket) {
     Close();
-    NetStatus s = socket_.Connect(host, port, connectTimeoutMs, stop);
-    if (s != NetStatus::kOk || !secure)
-        return s;
+    socket_ = std::move(socket);
+}
+
+NetStatus NetStream::StartTls(const std::string& host, int timeoutMs, const std::atomic<bool>& stop) {
     tls_ = std::make_unique<TlsSession>();
-    s = tls_->Handshake(socket_, host, connectTimeoutMs, stop);
+    NetStatus s = tls_->Handshake(socket_, host, timeoutMs, stop);
     if (s != NetStatus::kOk)
         Close();
     return s;

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 enum class NetStatus {
     kOk,
-    kResolveFailed,
+    kHostNotFound,   // the resolver's definite answer: the name has no address
+    kResolveFailed,  // the resolver could not answer now (worth another try)
     kConnectFailed,
     kTimedOut,
     kClosed,  // orderly end of the peer's data
@@ -26,15 +28,36 @@ enum class NetStatus {
 // Once per process before the first socket (Winsock needs it); safe to call again.
 bool NetStartup();
 
+// One address of a host as the resolver gave it: a sockaddr_in or sockaddr_in6, kept as
+// bytes so that this header needs no system header.
+struct SocketAddress {
+    bool v6 = false;
+    int length = 0;
+    alignas(8) unsigned char bytes[32] = {};
+};
+
+// Every address of `host` for TCP to `port`, in the resolver's order of preference: kOk
+// with at least one, kHostNotFound, or kResolveFailed.
+NetStatus ResolveAll(const std::string& host, int port, std::vector<SocketAddress>* out);
+
+// Where a connect started by TcpSocket::StartConnect stands.
+enum class ConnectState { kPending, kConnected, kFailed };
+
 class TcpSocket {
   public:
     TcpSocket() = default;
     ~TcpSocket();
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
+    TcpSocket(TcpSocket&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
+    TcpSocket& operator=(TcpSocket&& other) noexcept;
 
-    // Resolves the host and connects within timeoutMs (0 or less: no limit of our own).
-    NetStatus Connect(const std::string& host, int port, int timeoutMs, const std::atomic<bool>& stop);
+    // Opens a non-blocking socket and starts its connect to `address`; false when that
+    // failed at once. WaitForConnects tells when it has finished.
+    bool StartConnect(const SocketAddress& address);
+    // Waits at most waitMs until a connect of `sockets` finishes; states[i] says where the
+    // connect of sockets[i] stands. Only sockets whose connect is under way may be passed.
+    static void WaitForConnects(TcpSocket* const* sockets, size_t count, int waitMs, ConnectState* states);
     // Sends all bytes; timeoutMs bounds each wait for the socket to take more.
     NetStatus SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop);
     // Receives at most `capacity` bytes into `buffer`; kOk with *received > 0, or kClosed.

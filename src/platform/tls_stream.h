@@ -62,12 +62,11 @@ class NetStream {
     NetStream(const NetStream&) = delete;
     NetStream& operator=(const NetStream&) = delete;
 
-    // Connects within connectTimeoutMs and, when `secure`, handshakes for `host`.
-    NetStatus Connect(const std::string& host,
-                      int port,
-                      bool secure,
-                      int connectTimeoutMs,
-                      const std::atomic<bool>& stop);
+    // Takes a connected socket (engine/tcp_connect.h); the stream is plain until StartTls.
+    void Adopt(TcpSocket&& socket);
+    // Handshakes for `host` over the socket taken; timeoutMs bounds each wait for the peer.
+    // Closes the stream when it fails.
+    NetStatus StartTls(const std::string& host, int timeoutMs, const std::atomic<bool>& stop);
     NetStatus SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop);
     NetStatus Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const std::atomic<bool>& stop);
     void Close();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -24,6 +25,17 @@ std::string Lower(std::string s) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c + 32);
     return s;
+}
+
+void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+#endif
 }
 
 class HttpFetchTest : public ::testing::Test {
@@ -128,6 +140,38 @@ TEST_F(HttpFetchTest, EmptyOnFailureBeforeTheBody) {
     const std::string base = server.BaseUrl();
     server.Stop();
     EXPECT_EQ(platform::HttpFetch(base + "/p"), "");  // nothing listens there any more
+}
+
+// A route of the caller's: through the proxy it names (the request line then carries the
+// whole address, and the proxy's login is given when the proxy asks for it), or direct
+// whatever the system would have chosen.
+TEST_F(HttpFetchTest, TakesTheRouteTheCallerChose) {
+    HttpTestServer proxy;
+    proxy.SetDefault([](const Request& r, Connection& c) {
+        if (!r.Header("Proxy-Authorization")) {
+            c.Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
+                   "Content-Length: 0\r\n\r\n");
+            return;
+        }
+        c.Send(testsupport::MakeReply(200, "through the proxy"));
+    });
+    const std::string address = "http://qzln.invalid:81/play/1.html?x=1";
+    const std::string route = "http://us%65r:pa%40ss@" + proxy.HostPort();
+    platform::FetchResult got = platform::HttpGet(address, nullptr, &route);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body, "through the proxy");
+    const std::vector<Request> seen = proxy.Requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().target, address);
+    EXPECT_EQ(seen.back().Header("Proxy-Authorization"), "Basic dXNlcjpwYUBzcw==");  // user:pa@ss
+
+    // Direct, also when the environment names a proxy (libcurl and WinINet both read it).
+    SetVariable("http_proxy", "http://" + proxy.HostPort());
+    server.Route("/direct", Respond(200, "direct"));
+    const std::string direct;
+    EXPECT_EQ(platform::HttpGet(server.BaseUrl() + "/direct", nullptr, &direct).body, "direct");
+    SetVariable("http_proxy", "");
+    EXPECT_EQ(proxy.RequestCount(), seen.size());
 }
 
 }  // namespace

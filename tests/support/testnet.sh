@@ -10,6 +10,9 @@
 #   --loss PCT      drops PCT percent of TCP packets at random (nft numgen), both ways
 #   --hosts FILE    FILE stands at /etc/hosts for CMD (bind-mounted in a private mount
 #                   namespace; the machine's own file is never touched)
+#   --hosts-only    with --hosts: names are looked up in that file alone, so a name not in
+#                   it gets the resolver's definite "no such name", as from a DNS server
+#                   (otherwise the lookup finds no DNS server and fails as if for a while)
 #   --rule RULE     added to the chain `output` of table `inet testnet` (a filter hook on
 #                   output), e.g. 'ip6 daddr ::1 tcp dport 8080 drop' or
 #                   'tcp dport 8080 meta skuid != nobody drop'
@@ -19,13 +22,14 @@
 # Exits with CMD's status. The namespace is removed whatever happens (also on Ctrl+C).
 set -euo pipefail
 
-rate= loss= hosts= offload=1
+rate= loss= hosts= offload=1 hosts_only=0
 rules=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --rate) rate=$2; shift 2 ;;
         --loss) loss=$2; shift 2 ;;
         --hosts) hosts=$2; shift 2 ;;
+        --hosts-only) hosts_only=1; shift ;;
         --rule) rules+=("$2"); shift 2 ;;
         --no-offload) offload=0; shift ;;
         --) shift; break ;;
@@ -37,7 +41,11 @@ done
 hosts=${hosts:+$(realpath "$hosts")}
 
 ns="qzln-$$-$RANDOM"
-cleanup() { ip netns delete "$ns" 2>/dev/null || true; }
+nsswitch=
+cleanup() {
+    ip netns delete "$ns" 2>/dev/null || true
+    [ -z "$nsswitch" ] || rm -f "$nsswitch"
+}
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -71,7 +79,14 @@ if [ -n "$rate$loss" ]; then in_ns ip link set lo mtu 1500; fi
 
 # The hosts file and the command in a mount namespace of their own.
 set +e
-if [ -n "$hosts" ]; then
+if [ -n "$hosts" ] && [ "$hosts_only" = 1 ]; then
+    nsswitch=$(mktemp /tmp/qzln-nsswitch.XXXXXX)
+    chmod 644 "$nsswitch"
+    sed 's/^hosts:.*/hosts: files/' /etc/nsswitch.conf >"$nsswitch"
+    in_ns unshare -m --propagation private sh -c \
+        'mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/nsswitch.conf && shift && exec "$@"' \
+        "$hosts" "$nsswitch" "$@"
+elif [ -n "$hosts" ]; then
     in_ns unshare -m --propagation private sh -c 'mount --bind "$0" /etc/hosts && exec "$@"' "$hosts" "$@"
 else
     in_ns "$@"

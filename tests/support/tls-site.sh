@@ -11,6 +11,7 @@ set -euo pipefail
 cmd=${1:?usage: tls-site.sh start DIR CERTS | stop DIR}
 dir=${2:?}
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+. "$(dirname "$0")/server-user.sh"
 case $cmd in
 stop)
     if [ -f "$dir/nginx.pid" ]; then kill "$(cat "$dir/nginx.pid")" 2>/dev/null || true; fi
@@ -29,7 +30,11 @@ chmod -R a+rX "$dir"
 for attempt in $(seq 20); do
     base=$((20000 + RANDOM % 20000))
     good=$base bad=$((base + 1)) plain=$((base + 2))
+    # The workers run as the test's own user, who can read the files wherever the clone is.
+    user_line=
+    if server_is_root; then user_line="user $SERVER_USER $SERVER_GROUP;"; fi
     cat >"$dir/nginx.conf" <<CONF
+$user_line
 worker_processes 1;
 pid $dir/nginx.pid;
 error_log $dir/error.log warn;

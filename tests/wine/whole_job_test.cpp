@@ -17,6 +17,7 @@
 #include "gui_fixture.h"
 #include "support/http_test_server.h"
 #include "support/trusted_test_ca.h"
+#include "system_proxy_setting.h"
 
 namespace {
 
@@ -247,6 +248,38 @@ TEST_F(WholeJobTest, HttpsPageThenACertificateFailure) {
     EXPECT_TRUE(WaitGone(box->hwnd, 5000));
     EXPECT_TRUE(fs::is_empty(fs::path(folder_)));
     CloseAndExpectExitZero();
+}
+
+// With a proxy set for the user (tinyproxy on the host, QZLN_WINE_PROXY), the page and every
+// request of the download go through it: each reaches the site with the proxy's Via line.
+TEST_F(WholeJobTest, PageAndDownloadTakeTheSystemProxy) {
+    const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
+    ASSERT_TRUE(proxyDir) << "ctest starts the proxy";
+    std::string port;
+    std::ifstream(fs::path(WinPath(std::string(proxyDir) + "/port"))) >> port;
+    ASSERT_FALSE(port.empty());
+    // Loopback is proxied too, so that the local site stands for a remote one.
+    SystemProxySetting setting("127.0.0.1:" + port, "<-loopback>");
+
+    ParseAndBrowse();
+    Click(C(L"按钮3"));
+    std::optional<Box> done = WaitForBox(process_->Id(), 60000);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->text, L"下载完毕，请去保存目录的位置打开吧。");
+    Answer(*done, IDOK);
+    EXPECT_TRUE(WaitGone(done->hwnd, 5000));
+    EXPECT_TRUE(ReadFile(fs::path(folder_) / "gui-track.mp3") == *content_) << "the downloaded file differs";
+    CloseAndExpectExitZero();
+
+    int pages = 0;
+    for (const testsupport::Request& r : server_->Requests()) {
+        if (r.target != "/dance/play/1.html")
+            continue;
+        SCOPED_TRACE(r.raw);
+        ++pages;
+        EXPECT_NE(r.Header("Via").value_or("").find("tinyproxy"), std::string::npos);
+    }
+    EXPECT_EQ(pages, 1);
 }
 
 // Closing the window while the engine works, also while its question waits for an answer:

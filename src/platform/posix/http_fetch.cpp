@@ -91,7 +91,7 @@ std::string HttpFetch(const std::string& address) {
     return HttpGet(address).body;
 }
 
-FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel) {
+FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel, const std::string* proxy) {
     FetchResult result;
     if (address.empty() || !HasHttpScheme(address)) {
         result.error = "not an http or https address";
@@ -121,7 +121,12 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel)
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
-    const bool ownTarget = !ProxyConfigured();
+    // A route of the caller's replaces libcurl's reading of the environment, no_proxy included.
+    if (proxy) {
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy->c_str());
+        curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+    }
+    const bool ownTarget = proxy ? proxy->empty() || proxy->compare(0, 5, "socks") == 0 : !ProxyConfigured();
     const std::string extraCa = ExtraCaFile();
     if (!extraCa.empty()) {
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, AddExtraCa);

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -50,45 +52,81 @@ void TcpSocket::Close() {
     handle_ = kInvalid;
 }
 
-NetStatus TcpSocket::Connect(const std::string& host, int port, int timeoutMs, const std::atomic<bool>& stop) {
+TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = kInvalid;
+    }
+    return *this;
+}
+
+NetStatus ResolveAll(const std::string& host, int port, std::vector<SocketAddress>* out) {
     NetStartup();
-    Close();
+    out->clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || !list)
-        return NetStatus::kResolveFailed;
-    NetStatus status = NetStatus::kConnectFailed;
+    const std::string service = std::to_string(port);
+    const int r = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+    if (r != 0) {
+        // Only "no such name" and "no address for it" are definite; the rest (EAI_AGAIN, a
+        // resolver that cannot be reached) may pass.
+        bool definite = r == EAI_NONAME;
+#ifdef EAI_NODATA
+        definite = definite || r == EAI_NODATA;
+#endif
+        return definite ? NetStatus::kHostNotFound : NetStatus::kResolveFailed;
+    }
+    static_assert(sizeof(sockaddr_in6) <= sizeof(SocketAddress::bytes));
     for (addrinfo* a = list; a; a = a->ai_next) {
-        int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (fd < 0)
+        if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(SocketAddress::bytes))
             continue;
-        int r = connect(fd, a->ai_addr, a->ai_addrlen);
-        if (r != 0 && errno == EINPROGRESS) {
-            status = WaitFor(fd, POLLOUT, timeoutMs, stop);
-            int err = 0;
-            socklen_t len = sizeof err;
-            if (status == NetStatus::kOk && (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0))
-                status = NetStatus::kConnectFailed;
-            r = status == NetStatus::kOk ? 0 : -1;
-        } else if (r != 0) {
-            status = NetStatus::kConnectFailed;
-        }
-        if (r == 0) {
-            int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            handle_ = fd;
-            status = NetStatus::kOk;
-            break;
-        }
-        close(fd);
-        if (status == NetStatus::kStopped || status == NetStatus::kTimedOut)
-            break;
+        SocketAddress address;
+        address.v6 = a->ai_family == AF_INET6;
+        address.length = static_cast<int>(a->ai_addrlen);
+        std::memcpy(address.bytes, a->ai_addr, a->ai_addrlen);
+        out->push_back(address);
     }
     freeaddrinfo(list);
-    return status;
+    return out->empty() ? NetStatus::kHostNotFound : NetStatus::kOk;
+}
+
+bool TcpSocket::StartConnect(const SocketAddress& address) {
+    NetStartup();
+    Close();
+    const int family = address.v6 ? AF_INET6 : AF_INET;
+    int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (fd < 0)
+        return false;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int r = connect(fd, reinterpret_cast<const sockaddr*>(address.bytes), static_cast<socklen_t>(address.length));
+    if (r != 0 && errno != EINPROGRESS && errno != EINTR) {
+        close(fd);
+        return false;
+    }
+    // Connected at once or under way: either way the socket turns writable.
+    handle_ = fd;
+    return true;
+}
+
+void TcpSocket::WaitForConnects(TcpSocket* const* sockets, size_t count, int waitMs, ConnectState* states) {
+    std::vector<pollfd> polls(count);
+    for (size_t i = 0; i < count; ++i)
+        polls[i] = pollfd{static_cast<int>(sockets[i]->handle_), POLLOUT, 0};
+    int r = poll(polls.data(), polls.size(), waitMs);
+    for (size_t i = 0; i < count; ++i) {
+        states[i] = ConnectState::kPending;
+        if (r <= 0 || polls[i].revents == 0)
+            continue;
+        int err = 0;
+        socklen_t len = sizeof err;
+        const bool ok = getsockopt(polls[i].fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 &&
+                        (polls[i].revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+        states[i] = ok ? ConnectState::kConnected : ConnectState::kFailed;
+    }
 }
 
 NetStatus TcpSocket::WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop) {

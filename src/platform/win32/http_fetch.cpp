@@ -1,5 +1,6 @@
 // HttpFetch over WinINet: one blocking GET, HTTP/1.0, never from or into the cache,
-// redirects followed, the system's proxy configuration, certificate errors not overlooked.
+// redirects followed, the system's proxy configuration unless the caller chose the route,
+// certificate errors not overlooked.
 #include "platform/http_fetch.h"
 #include "platform/request_path.h"
 
@@ -84,13 +85,70 @@ std::string LastError() {
     return out.empty() ? std::string("network error ").append(std::to_string(code)) : out;
 }
 
+// A route chosen by the caller, in WinINet's terms: the proxy list, and the login that
+// WinINet sends to the proxy (set on the request).
+struct ProxyRoute {
+    DWORD accessType = INTERNET_OPEN_TYPE_DIRECT;
+    std::wstring list;
+    std::wstring user, password;
+};
+
+int HexValue(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+std::string PercentDecoded(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// "" for a direct connection; "http://", "socks5://" or "socks5h://" with an optional
+// "user:password@" (checked by the caller). WinINet speaks SOCKS only in version 4, so a
+// SOCKS proxy serves the page only when it also speaks that.
+ProxyRoute RouteOf(const std::string& proxy) {
+    ProxyRoute route;
+    if (proxy.empty())
+        return route;
+    route.accessType = INTERNET_OPEN_TYPE_PROXY;
+    std::string rest = proxy;
+    bool socks = false;
+    const size_t sep = rest.find("://");
+    if (sep != std::string::npos) {
+        std::string scheme = rest.substr(0, sep);
+        for (char& c : scheme)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        socks = scheme.compare(0, 5, "socks") == 0;
+        rest.erase(0, sep + 3);
+    }
+    rest.erase(std::min(rest.find('/'), rest.size()));
+    const size_t at = rest.rfind('@');
+    if (at != std::string::npos) {
+        const std::string login = rest.substr(0, at);
+        const size_t colon = login.find(':');
+        route.user = win32::Widen(PercentDecoded(login.substr(0, colon)));
+        if (colon != std::string::npos)
+            route.password = win32::Widen(PercentDecoded(login.substr(colon + 1)));
+        rest.erase(0, at + 1);
+    }
+    route.list = win32::Widen((socks ? "socks=" : "") + rest);
+    return route;
+}
+
 }  // namespace
 
 std::string HttpFetch(const std::string& address) {
     return HttpGet(address).body;
 }
 
-FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel) {
+FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel, const std::string* proxy) {
     FetchResult result;
     Target target;
     if (address.empty() || !ParseAddress(address, target)) {
@@ -115,7 +173,14 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel)
         return result;
     }
 
-    Internet session(InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    // The caller's route, or the system's configuration. Nothing is bypassed on a route of
+    // the caller's: it has decided for this address ("<-loopback>" keeps Windows from
+    // sending loopback addresses direct on its own).
+    const ProxyRoute route = proxy ? RouteOf(*proxy) : ProxyRoute();
+    Internet session(proxy ? InternetOpenW(kUserAgent, route.accessType,
+                                           route.list.empty() ? nullptr : route.list.c_str(),
+                                           route.list.empty() ? nullptr : L"<-loopback>", 0)
+                           : InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session) {
         result.error = LastError();
         return result;
@@ -134,6 +199,12 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel)
     const wchar_t* accept[] = {L"*/*", nullptr};
     std::wstring path = win32::Widen(target.path);
     Internet request(HttpOpenRequestW(connection.get(), L"GET", path.c_str(), L"HTTP/1.0", nullptr, accept, flags, 0));
+    if (request && !route.user.empty()) {
+        InternetSetOptionW(request.get(), INTERNET_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(route.user.c_str()),
+                           static_cast<DWORD>(route.user.size()));
+        InternetSetOptionW(request.get(), INTERNET_OPTION_PROXY_PASSWORD, const_cast<wchar_t*>(route.password.c_str()),
+                           static_cast<DWORD>(route.password.size()));
+    }
     if (!request || !HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) {
         result.error = LastError();
         return result;

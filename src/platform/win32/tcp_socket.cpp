@@ -2,6 +2,8 @@
 #include <ws2tcpip.h>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 
 #include "platform/tcp_socket.h"
 #include "platform/socket_wait.h"
@@ -53,50 +55,87 @@ void TcpSocket::Close() {
     handle_ = kInvalid;
 }
 
-NetStatus TcpSocket::Connect(const std::string& host, int port, int timeoutMs, const std::atomic<bool>& stop) {
+TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = kInvalid;
+    }
+    return *this;
+}
+
+NetStatus ResolveAll(const std::string& host, int port, std::vector<SocketAddress>* out) {
+    out->clear();
     if (!NetStartup())
-        return NetStatus::kFailed;
-    Close();
+        return NetStatus::kResolveFailed;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || !list)
-        return NetStatus::kResolveFailed;
-    NetStatus status = NetStatus::kConnectFailed;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0) {
+        // Only "no such host" and "no address for it" are definite; WSATRY_AGAIN and the
+        // rest may pass.
+        const int e = WSAGetLastError();
+        return e == WSAHOST_NOT_FOUND || e == WSANO_DATA ? NetStatus::kHostNotFound : NetStatus::kResolveFailed;
+    }
+    static_assert(sizeof(sockaddr_in6) <= sizeof(SocketAddress::bytes));
     for (addrinfo* a = list; a; a = a->ai_next) {
-        SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (s == INVALID_SOCKET)
+        if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(SocketAddress::bytes))
             continue;
-        u_long nonBlocking = 1;
-        ioctlsocket(s, FIONBIO, &nonBlocking);
-        int r = connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen));
-        if (r != 0 && WouldBlock()) {
-            status = WaitFor(s, true, timeoutMs, stop);
-            int err = 0;
-            int len = sizeof err;
-            if (status == NetStatus::kOk &&
-                (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 || err != 0))
-                status = NetStatus::kConnectFailed;
-            r = status == NetStatus::kOk ? 0 : -1;
-        } else if (r != 0) {
-            status = NetStatus::kConnectFailed;
-        }
-        if (r == 0) {
-            BOOL one = TRUE;
-            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
-            handle_ = static_cast<intptr_t>(s);
-            status = NetStatus::kOk;
-            break;
-        }
-        closesocket(s);
-        if (status == NetStatus::kStopped || status == NetStatus::kTimedOut)
-            break;
+        SocketAddress address;
+        address.v6 = a->ai_family == AF_INET6;
+        address.length = static_cast<int>(a->ai_addrlen);
+        std::memcpy(address.bytes, a->ai_addr, a->ai_addrlen);
+        out->push_back(address);
     }
     freeaddrinfo(list);
-    return status;
+    return out->empty() ? NetStatus::kHostNotFound : NetStatus::kOk;
+}
+
+bool TcpSocket::StartConnect(const SocketAddress& address) {
+    Close();
+    if (!NetStartup())
+        return false;
+    SOCKET s = socket(address.v6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        return false;
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    BOOL one = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    if (connect(s, reinterpret_cast<const sockaddr*>(address.bytes), address.length) != 0 && !WouldBlock()) {
+        closesocket(s);
+        return false;
+    }
+    // Connected at once or under way: either way the socket turns writable.
+    handle_ = static_cast<intptr_t>(s);
+    return true;
+}
+
+void TcpSocket::WaitForConnects(TcpSocket* const* sockets, size_t count, int waitMs, ConnectState* states) {
+    // A connect that succeeds turns writable; one that fails shows in the except set.
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    const size_t watched = count < FD_SETSIZE ? count : FD_SETSIZE;
+    for (size_t i = 0; i < watched; ++i) {
+        FD_SET(static_cast<SOCKET>(sockets[i]->handle_), &writable);
+        FD_SET(static_cast<SOCKET>(sockets[i]->handle_), &failed);
+    }
+    timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
+    const int r = select(0, nullptr, &writable, &failed, &tv);
+    for (size_t i = 0; i < count; ++i) {
+        states[i] = ConnectState::kPending;
+        if (r <= 0 || i >= watched)
+            continue;
+        const SOCKET s = static_cast<SOCKET>(sockets[i]->handle_);
+        if (FD_ISSET(s, &failed))
+            states[i] = ConnectState::kFailed;
+        else if (FD_ISSET(s, &writable))
+            states[i] = ConnectState::kConnected;
+    }
 }
 
 NetStatus TcpSocket::WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop) {

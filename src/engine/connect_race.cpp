@@ -1,0 +1,77 @@
+#include "engine/connect_race.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+// The longest single wait, so that a stop is seen promptly.
+constexpr int kSliceMs = 20;
+
+}  // namespace
+
+std::vector<platform::SocketAddress> InterleaveFamilies(const std::vector<platform::SocketAddress>& addresses) {
+    if (addresses.empty())
+        return {};
+    std::vector<platform::SocketAddress> first, second, out;
+    for (const auto& a : addresses)
+        (a.v6 == addresses[0].v6 ? first : second).push_back(a);
+    for (size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
+        if (i < first.size())
+            out.push_back(first[i]);
+        if (i < second.size())
+            out.push_back(second[i]);
+    }
+    return out;
+}
+
+RaceResult RaceConnects(size_t count,
+                        int timeoutMs,
+                        const std::atomic<bool>& stop,
+                        ConnectAttempts& attempts,
+                        const std::function<int64_t()>& nowMs) {
+    using platform::ConnectState;
+    using platform::NetStatus;
+    const int64_t start = nowMs();
+    const int64_t deadline = start + timeoutMs;
+    size_t next = 0;         // the next attempt to start
+    int64_t nextDue = start;  // when it starts unless every attempt under way fails first
+    std::vector<size_t> pending;
+    std::vector<ConnectState> states;
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed))
+            return {NetStatus::kStopped, 0};
+        const int64_t now = nowMs();
+        if (timeoutMs > 0 && now >= deadline)
+            return {NetStatus::kTimedOut, 0};
+        if (next < count && (pending.empty() || now >= nextDue)) {
+            const size_t i = next++;
+            if (attempts.Start(i)) {
+                pending.push_back(i);
+                nextDue = now + kAttemptDelayMs;
+            }
+            continue;
+        }
+        if (pending.empty())
+            return {NetStatus::kConnectFailed, 0};
+        int64_t wait = kSliceMs;
+        if (next < count)
+            wait = std::min(wait, nextDue - now);
+        if (timeoutMs > 0)
+            wait = std::min(wait, deadline - now);
+        states.assign(pending.size(), ConnectState::kPending);
+        attempts.Wait(pending, static_cast<int>(std::max<int64_t>(wait, 0)), states.data());
+        std::vector<size_t> still;
+        for (size_t k = 0; k < pending.size(); ++k) {
+            if (states[k] == ConnectState::kConnected)
+                return {NetStatus::kOk, pending[k]};
+            if (states[k] == ConnectState::kPending)
+                still.push_back(pending[k]);
+            else
+                nextDue = 0;  // a failed attempt makes way for the next at once
+        }
+        pending.swap(still);
+    }
+}
+
+}  // namespace engine

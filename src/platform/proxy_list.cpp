@@ -1,0 +1,226 @@
+#include "platform/proxy_list.h"
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+std::string LowerCopy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = Lower(c);
+    return out;
+}
+
+std::vector<std::string_view> Split(std::string_view s, std::string_view separators) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && separators.find(s[i]) != std::string_view::npos)
+            ++i;
+        size_t j = i;
+        while (j < s.size() && separators.find(s[j]) == std::string_view::npos)
+            ++j;
+        if (j > i)
+            out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool AllDigits(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool ValidPort(std::string_view s) {
+    if (!AllDigits(s) || s.size() > 5)
+        return false;
+    int n = 0;
+    for (char c : s)
+        n = n * 10 + (c - '0');
+    return n >= 1 && n <= 65535;
+}
+
+// Host and port of an authority ("[v6]:port", "host:port", "host", a bare IPv6 address);
+// the host without brackets. False when the brackets do not close.
+bool SplitAuthority(std::string_view authority, std::string_view* host, std::string_view* port) {
+    *port = {};
+    if (!authority.empty() && authority[0] == '[') {
+        size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        *host = authority.substr(1, close - 1);
+        std::string_view rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':')
+                return false;
+            *port = rest.substr(1);
+        }
+        return true;
+    }
+    size_t colon = authority.find(':');
+    if (colon != std::string_view::npos && authority.find(':', colon + 1) == std::string_view::npos) {
+        *host = authority.substr(0, colon);
+        *port = authority.substr(colon + 1);
+    } else {
+        *host = authority;  // no port, or an IPv6 address without brackets
+    }
+    return true;
+}
+
+struct Target {
+    std::string scheme, host, port;  // lower case; the host without brackets
+};
+
+bool ParseTarget(std::string_view address, Target* t) {
+    size_t sep = address.find("://");
+    if (sep == std::string_view::npos || sep == 0)
+        return false;
+    t->scheme = LowerCopy(address.substr(0, sep));
+    std::string_view authority = address.substr(sep + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    size_t at = authority.rfind('@');
+    if (at != std::string_view::npos)
+        authority = authority.substr(at + 1);
+    std::string_view host, port;
+    if (!SplitAuthority(authority, &host, &port) || host.empty())
+        return false;
+    t->host = LowerCopy(host);
+    t->port = port.empty() ? (t->scheme == "https" ? "443" : t->scheme == "http" ? "80" : "") : std::string(port);
+    return true;
+}
+
+// One entry's value as the engine's proxy address, or empty when it cannot be used.
+// `socks`: the entry was given as "socks=".
+std::string ProxyAddress(std::string_view value, bool socks) {
+    std::string kind = socks ? "socks5" : "http";
+    size_t sep = value.find("://");
+    if (sep != std::string_view::npos) {
+        std::string scheme = LowerCopy(value.substr(0, sep));
+        if (scheme == "http")
+            kind = "http";
+        else if (scheme == "socks" || scheme == "socks4" || scheme == "socks5")
+            kind = "socks5";
+        else if (scheme == "socks5h")
+            kind = "socks5h";
+        else
+            return std::string();  // a TLS connection to the proxy, or nothing the engine speaks
+        value = value.substr(sep + 3);
+    }
+    value = value.substr(0, value.find('/'));
+    size_t at = value.rfind('@');
+    std::string_view login = at == std::string_view::npos ? std::string_view() : value.substr(0, at + 1);
+    std::string_view authority = at == std::string_view::npos ? value : value.substr(at + 1);
+    std::string_view host, port;
+    if (!SplitAuthority(authority, &host, &port) || host.empty())
+        return std::string();
+    for (char c : host)
+        if (static_cast<unsigned char>(c) < 0x21 || c == 0x7F || c == '@' || c == '[' || c == ']')
+            return std::string();
+    if (!port.empty() && !ValidPort(port))
+        return std::string();
+    std::string out = kind + "://" + std::string(login);
+    if (host.find(':') != std::string_view::npos)
+        out += "[" + std::string(host) + "]";
+    else
+        out += host;
+    return out + ":" + (port.empty() ? (kind == "http" ? "80" : "1080") : std::string(port));
+}
+
+// "*" stands for any run of characters (none included); both sides are in lower case.
+bool WildcardMatch(std::string_view pattern, std::string_view text) {
+    size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool IsLoopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.compare(0, 4, "127.") == 0;
+}
+
+bool EntryMatches(std::string entry, const Target& t) {
+    size_t sep = entry.find("://");
+    if (sep != std::string::npos) {
+        if (entry.compare(0, sep, t.scheme) != 0)
+            return false;
+        entry.erase(0, sep + 3);
+    }
+    std::string_view host, port;
+    if (!SplitAuthority(entry, &host, &port) || host.empty())
+        return false;
+    if (!port.empty() && port != "*" && port != t.port)
+        return false;
+    std::string pattern(host);
+    if (pattern[0] == '.')
+        pattern.insert(pattern.begin(), '*');
+    return WildcardMatch(pattern, t.host);
+}
+
+}  // namespace
+
+bool BypassesProxy(std::string_view bypassList, std::string_view address) {
+    Target t;
+    if (!ParseTarget(address, &t))
+        return false;
+    bool loopbackDirect = true;
+    bool bypassed = false;
+    for (std::string_view raw : Split(bypassList, "; ,\t\r\n")) {
+        std::string entry = LowerCopy(raw);
+        if (entry == "<-loopback>")
+            loopbackDirect = false;
+        else if (entry == "<local>")
+            bypassed = bypassed || (t.host.find('.') == std::string::npos && t.host.find(':') == std::string::npos);
+        else
+            bypassed = bypassed || EntryMatches(std::move(entry), t);
+    }
+    return bypassed || (loopbackDirect && IsLoopback(t.host));
+}
+
+std::string ProxyFromList(std::string_view proxyList, std::string_view bypassList, std::string_view address) {
+    Target t;
+    if (!ParseTarget(address, &t) || (t.scheme != "http" && t.scheme != "https"))
+        return std::string();
+    std::string own, every, socks;
+    for (std::string_view entry : Split(proxyList, "; \t\r\n")) {
+        size_t eq = entry.find('=');
+        size_t sep = entry.find("://");
+        std::string key;
+        if (eq != std::string_view::npos && (sep == std::string_view::npos || eq < sep)) {
+            key = LowerCopy(entry.substr(0, eq));
+            entry = entry.substr(eq + 1);
+        }
+        std::string* slot = key.empty() ? &every : key == t.scheme ? &own : key == "socks" ? &socks : nullptr;
+        if (slot && slot->empty())
+            *slot = ProxyAddress(entry, key == "socks");
+    }
+    const std::string& chosen = !own.empty() ? own : !every.empty() ? every : socks;
+    if (chosen.empty() || BypassesProxy(bypassList, address))
+        return std::string();
+    return chosen;
+}
+
+}  // namespace platform
