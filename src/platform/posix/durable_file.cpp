@@ -82,15 +82,23 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
 }
 
 bool FlushFile(const std::string& path) {
+#ifdef QZLN_WITHOUT_FLUSH
+    return !path.empty();
+#else
     Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     return fd.ok() && fdatasync(fd.get()) == 0;
+#endif
 }
 
 bool FlushFolderOf(const std::string& path) {
+#ifdef QZLN_WITHOUT_FLUSH
+    return !path.empty();
+#else
     size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return fd.ok() && fsync(fd.get()) == 0;
+#endif
 }
 
 }  // namespace platform
