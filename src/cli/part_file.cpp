@@ -41,7 +41,7 @@ bool PartFile::Save(int32_t length,
     std::string bytes;
     if (!WriteRecord(ResumeRecord{address_, length, validators, engine::MergeRanges(written)}, &bytes))
         return false;
-    return platform::FlushFile(part_) && platform::ReplaceFile(record_, bytes);
+    return platform::FlushFile(part_) && platform::SaveFileAtomically(record_, bytes);
 }
 
 bool PartFile::Discard() {

@@ -83,6 +83,9 @@ bool ReadRecord(const std::string& bytes, ResumeRecord* record) {
     std::string_view rest = std::string_view(bytes).substr(kMagic.size(), crcAt - kMagic.size());
     ResumeRecord r;
     std::string_view value;
+    // A text that the writer would refuse (a CR or NUL in it) is refused here too.
+    if (rest.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos)
+        return false;
     if (!Take(&rest, "address ", &value) || value.empty())
         return false;
     r.address = value;

@@ -39,7 +39,7 @@ bool ReadSmallFile(const std::string& path, size_t max, std::string* content);
 
 // Puts the bytes at the path in one step: written to PATH.tmp, flushed to the disk, then
 // renamed over what stands at the path. A reader finds the old content or the new, whole.
-bool ReplaceFile(const std::string& path, const std::string& bytes);
+bool SaveFileAtomically(const std::string& path, const std::string& bytes);
 
 // Flushes a file's data to the disk (fsync; FlushFileBuffers on Windows), also while
 // another handle of this process writes to it.

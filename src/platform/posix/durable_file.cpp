@@ -63,7 +63,7 @@ bool ReadSmallFile(const std::string& path, size_t max, std::string* content) {
     return true;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
+bool SaveFileAtomically(const std::string& path, const std::string& bytes) {
     const std::string temp = path + ".tmp";
     {
         Fd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));

@@ -49,7 +49,7 @@ bool ReadSmallFile(const std::string& path, size_t max, std::string* content) {
     return true;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
+bool SaveFileAtomically(const std::string& path, const std::string& bytes) {
     std::wstring w = win32::Widen(path);
     if (w.empty())
         return false;
