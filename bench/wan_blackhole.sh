@@ -65,8 +65,10 @@ set -e
 "$nginx_bin" -e "$serve/error.log" -p "$serve" -c "$serve/nginx.conf"
 trap 'kill \$(cat "$serve/nginx.pid")' EXIT
 for _ in \$(seq 50); do curl -s -o /dev/null http://127.0.0.1:$port/a.mp3 && break; sleep 0.1; done
+# One --prepare per command, in their order: each clears only its own output.
 hyperfine --style basic --runs $reps --warmup 1 -i --export-json "$serve/times.json" \\
-    --prepare 'rm -rf $out/* && mkdir -p $out/q' \\
+    --prepare 'rm -rf $out/q && mkdir -p $out/q' --prepare 'rm -f $out/curl.mp3' \\
+    --prepare 'rm -f $out/aria2c.mp3' --prepare 'rm -f $out/wget.mp3' \\
     -n qzln-get '$cli -q -d $out/q $url' \\
     -n curl 'curl -s -o $out/curl.mp3 $url' \\
     -n aria2c 'aria2c -q --async-dns=false -x5 -s5 --allow-overwrite=true -d $out -o aria2c.mp3 $url' \\

@@ -59,13 +59,72 @@ const char* Detail(Failure f) {
             return "TLS handshake failed";
         case Failure::kCertificate:
             return "the server's certificate is not trusted";
+        case Failure::kProxyConnect:
+        case Failure::kProxyTarget:
+        case Failure::kProxyAuth:
+        case Failure::kProxyRefused:
+        case Failure::kProxyProtocol:
+            break;  // ProxyDetail
     }
     return "failed";
 }
 
+const char* SocksReplyText(int reply) {
+    switch (reply) {
+        case 1:
+            return "general failure";
+        case 2:
+            return "not allowed by its rules";
+        case 3:
+            return "network unreachable";
+        case 4:
+            return "host unreachable";
+        case 5:
+            return "connection refused";
+        case 6:
+            return "TTL expired";
+        case 7:
+            return "command not supported";
+        case 8:
+            return "address type not supported";
+    }
+    return "unknown reply";
+}
+
+// The proxy's code as the user can look it up: "HTTP 403" or "SOCKS5 reply 2, not allowed...".
+std::string ProxyCode(const engine::ProxyAddress& proxy, int code) {
+    if (code <= 0)
+        return std::string();
+    if (proxy.http())
+        return " (HTTP " + std::to_string(code) + ")";
+    return " (SOCKS5 reply " + std::to_string(code) + ": " + SocksReplyText(code) + ")";
+}
+
+std::string ProxyDetail(Failure f, const engine::ProxyAddress& proxy, int code) {
+    const std::string name = "the proxy " + engine::ProxyForDisplay(proxy);
+    switch (f) {
+        case Failure::kProxyConnect:
+            return "cannot connect to " + name;
+        case Failure::kProxyTarget:
+            return name + " could not reach the server" + ProxyCode(proxy, code);
+        case Failure::kProxyAuth:
+            return name + (proxy.user ? " refused the user name and password" : " wants a user name and password") +
+                   ProxyCode(proxy, code);
+        case Failure::kProxyRefused:
+            return name + " refused the connection" + ProxyCode(proxy, code);
+        default:
+            return name + (proxy.http() ? " did not answer as an HTTP proxy" : " did not answer as a SOCKS5 proxy");
+    }
+}
+
+bool IsProxyFailure(Failure f) {
+    return f == Failure::kProxyConnect || f == Failure::kProxyTarget || f == Failure::kProxyAuth ||
+           f == Failure::kProxyRefused || f == Failure::kProxyProtocol;
+}
+
 }  // namespace
 
-std::string AudioFailureReason(const engine::TaskReport& report) {
+std::string AudioFailureReason(const engine::TaskReport& report, const engine::ProxyAddress* proxy) {
     if (report.failure == Failure::kDiskFull)
         return "the disk is full";
     if (report.failure == Failure::kStopped)
@@ -77,6 +136,11 @@ std::string AudioFailureReason(const engine::TaskReport& report) {
         return report.httpStatus > 0 ? "audio download failed: HTTP " + std::to_string(report.httpStatus)
                                      : "audio download failed: the address's scheme is not supported";
     }
+    if (proxy && IsProxyFailure(report.failure))
+        return "audio download failed: " + ProxyDetail(report.failure, *proxy, report.httpStatus);
+    if (proxy && ShouldRetry(report.failure))
+        return "audio download failed through the proxy " + engine::ProxyForDisplay(*proxy) + ": " +
+               Detail(report.failure);
     return std::string("audio download failed: ") + Detail(report.failure);
 }
 

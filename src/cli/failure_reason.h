@@ -4,9 +4,12 @@
 #include <string>
 
 #include "engine/download.h"
+#include "engine/proxy_address.h"
 
 namespace cli {
 
-std::string AudioFailureReason(const engine::TaskReport& report);
+// `proxy`: the route the download took, nullptr for direct; named in the line, without
+// its user and password.
+std::string AudioFailureReason(const engine::TaskReport& report, const engine::ProxyAddress* proxy = nullptr);
 
 }  // namespace cli

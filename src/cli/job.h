@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/name_claims.h"
+#include "cli/proxy_choice.h"
 
 namespace cli {
 
@@ -21,6 +22,7 @@ struct JobSettings {
     bool rename = false;      // --exists rename; else an existing file is skipped
     bool noContinue = false;  // --no-continue: a .part left by an earlier run is replaced
     const std::atomic<bool>* interrupted = nullptr;
+    const ProxyChoice* proxies = nullptr;  // nothing: every address direct
 };
 
 enum class Outcome { kComplete, kSkipped, kFailed };

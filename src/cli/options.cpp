@@ -1,5 +1,8 @@
 #include "cli/options.h"
 
+#include "cli/no_proxy.h"
+#include "cli/proxy_choice.h"
+
 namespace cli {
 namespace {
 
@@ -83,7 +86,7 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
             }
         }
         if (name != "-i" && name != "-d" && name != "-n" && name != "-j" && name != "--exists" &&
-            name != "--media-host" && name != "--ca-file") {
+            name != "--media-host" && name != "--ca-file" && name != "--proxy" && name != "--noproxy") {
             *error = "unknown option " + a;
             return Parsed::kUsageError;
         }
@@ -124,6 +127,20 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
                 return Parsed::kUsageError;
             }
             o->caFile = value;
+        } else if (name == "--proxy") {
+            // The value itself is never echoed: it may hold a password.
+            if (!ReadableProxyOption(value)) {
+                *error = "--proxy takes http://, socks5:// or socks5h:// [USER:PASSWORD@]HOST[:PORT], or \"\" for none";
+                return Parsed::kUsageError;
+            }
+            o->proxy = value;
+        } else if (name == "--noproxy") {
+            NoProxyList list;
+            if (!list.Parse(value)) {
+                *error = "--noproxy takes host names, addresses and \"*\", separated by commas, not \"" + value + "\"";
+                return Parsed::kUsageError;
+            }
+            o->noProxy = value;
         } else {
             if (!ValidHost(value)) {
                 *error = "--media-host takes HOST or HOST:PORT, not \"" + value + "\"";
@@ -164,6 +181,14 @@ std::string HelpText() {
            "  --ca-file FILE      trust the CA certificates of FILE (PEM) besides the system's\n"
            "                      for https downloads; verification stays on\n"
            "  --no-continue       start every download over, even where a .part was left\n"
+           "  --proxy URL         send every request through this proxy: http://HOST[:PORT]\n"
+           "                      (port 80), socks5://HOST[:PORT] (port 1080; names resolved\n"
+           "                      here) or socks5h://HOST[:PORT] (names resolved by the proxy),\n"
+           "                      with an optional USER:PASSWORD@ before the host;\n"
+           "                      --proxy \"\" for none\n"
+           "  --noproxy LIST      hosts that go direct: names (covering the names under them),\n"
+           "                      IPv4 addresses with an optional /BITS, IPv6 addresses, \"*\"\n"
+           "                      for all; separated by commas\n"
            "  -q, --quiet         no progress; only failures are reported\n"
            "  --json              one JSON object per address on standard output when it ends,\n"
            "                      with the keys address, audio_address, file, bytes, seconds,\n"
@@ -174,6 +199,12 @@ std::string HelpText() {
            "\n"
            "Progress goes to standard error: on a terminal one live line per running\n"
            "download, else one line when a download starts and one when it ends.\n"
+           "\n"
+           "Without --proxy, the environment gives the proxy as curl reads it: http_proxy\n"
+           "(lower case only) for http addresses, https_proxy or HTTPS_PROXY for https,\n"
+           "else all_proxy or ALL_PROXY; no_proxy or NO_PROXY as --noproxy. On Windows,\n"
+           "without either, the user's system proxy. A play page and its audio each take\n"
+           "the proxy chosen for their own address.\n"
            "\n"
            "Exit status: 0 when every address ended complete or skipped, 1 when any\n"
            "failed, 2 for a usage error, 130 after Ctrl+C.\n"

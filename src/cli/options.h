@@ -1,6 +1,7 @@
 // The terminal program's command line, in the conventions of curl, wget and aria2.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct Options {
     bool noContinue = false;              // --no-continue: never continue an earlier .part
     std::string mediaHost;                // --media-host; empty: the built-in one
     std::string caFile;                   // --ca-file: one more CA to trust over https
+    std::optional<std::string> proxy;     // --proxy, "" for none; nothing: the environment's
+    std::optional<std::string> noProxy;   // --noproxy; nothing: the environment's
     bool quiet = false;                   // -q
     bool json = false;                    // --json
 };

@@ -11,10 +11,13 @@
 #include "cli/job.h"
 #include "cli/name_claims.h"
 #include "cli/options.h"
+#include "cli/proxy_choice.h"
 #include "cli/reporter.h"
 #include "engine/tuning.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/system_proxy.h"
 #include "platform/tls_stream.h"
 #include "version.h"
 
@@ -28,7 +31,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
 // A list runs unattended: a host that cannot be reached fails the file after a few tries
-// instead of the window's 999 (which would hold the whole list for more than an hour).
+// in a row that bring nothing, instead of the window's 999 (which would hold the whole list
+// for more than an hour).
 constexpr int kRetries = 3;
 
 std::atomic<bool> interrupted{false};
@@ -80,9 +84,19 @@ int RunCli(const std::vector<std::string>& args) {
     settings.noContinue = o.noContinue;
     settings.interrupted = &interrupted;
 
+    // The proxies: a variable that cannot be read is named once and left out.
+    ProxyChoice proxies;
+    std::vector<std::string> warnings;
+    proxies.Setup(o.proxy, o.noProxy, platform::EnvironmentVariable, platform::SystemProxyFor, &warnings);
+    for (const std::string& w : warnings)
+        platform::WriteText(Stream::kErr, "qzln-get: " + w + "\n");
+    settings.proxies = &proxies;
+
     platform::CatchInterrupt(&interrupted);
     engine::EngineTuning tuning = engine::GetEngineTuning();
     tuning.maxRetries = std::min(tuning.maxRetries, kRetries);
+    // An answer cut after it brought bytes goes on from where it stopped at once.
+    tuning.pauseAfterProgress = false;
     engine::SetEngineTuning(tuning);
 
     const int workers = std::max(1, std::min<int>(o.jobs, static_cast<int>(addresses.size())));

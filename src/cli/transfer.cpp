@@ -52,6 +52,7 @@ bool WaitForAnEnd(uint64_t* seen, std::chrono::milliseconds interval) {
 }  // namespace
 
 Transferred Transfer(const std::string& audio,
+                     const std::string& proxy,
                      PartFile& part,
                      const JobSettings& s,
                      const std::optional<engine::ResumeFrom>& resume,
@@ -67,6 +68,7 @@ Transferred Transfer(const std::string& audio,
     options.resume = resume;
     options.keepPartial = true;  // this program decides what becomes of the .part
     options.hostNotFoundIsFinal = true;
+    options.proxy = proxy;
     if (!engine::AddTask(*download, *param, options))
         return t;
     t.added = true;

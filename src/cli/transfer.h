@@ -20,8 +20,9 @@ struct Transferred {
     std::vector<engine::ByteRange> written;
 };
 
-// `started` is called once the task runs.
+// `proxy` is the route of the audio (empty: direct); `started` is called once the task runs.
 Transferred Transfer(const std::string& audio,
+                     const std::string& proxy,
                      PartFile& part,
                      const JobSettings& s,
                      const std::optional<engine::ResumeFrom>& resume,

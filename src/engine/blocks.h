@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,10 +16,6 @@ namespace engine {
 constexpr int32_t kMinSplitLength = 20480;
 // A served block is halved for an idle connection only when each half is at least this.
 constexpr int32_t kMinSplitPiece = 128 * 1024;
-// A connection whose block has not moved for this long while another has nothing left to
-// do hands over the rest of its block: a throttled or stalled answer that still holds the
-// last bytes of the file would otherwise keep the whole task waiting.
-constexpr int64_t kIdleTakeoverMs = 100;
 
 struct Block {
     int32_t start = 0;
@@ -27,35 +24,54 @@ struct Block {
     int owner = 0;         // the connection serving it, 0 for none
     bool started = false;  // bytes of it are in hand: no longer for another to take over
     bool writing = false;  // its owner is writing a piece of it right now
-    int64_t active = 0;    // when it last moved (or got its owner), in ms of a steady clock
+    // What its owner delivered, for the block rule; times in ms of a steady clock.
+    int64_t since = 0;     // when the owner got it
+    int64_t moved = 0;     // when it last moved (`since` until then)
+    int32_t got = 0;       // bytes the owner wrote since `since`
+    int64_t longestGap = 0;  // the longest wait between two moves that ended, under any owner
+    // Bit n: connection n lost this block (or the one it was split from) to a takeover and
+    // may not take it back. Connections are numbered from 1 and at most 16.
+    uint64_t formerOwners = 0;
     bool Complete() const { return next >= end; }
+};
+
+// What a connection delivered over all its blocks: its own pace, which it may hold against
+// a slower owner's.
+struct Pace {
+    int64_t bytes = 0;
+    int64_t first = -1;  // when it delivered its first bytes
+    int64_t last = 0;    // ... and its latest
 };
 
 class BlockTable {
   public:
     // Blocks of equal length, the last also taking the remainder; one block for a short file.
-    void Split(int32_t length, int connections);
+    // Their delivery is counted from `nowMs`.
+    void Split(int32_t length, int connections, int64_t nowMs = 0);
     // A file begun before: the missing ranges first, in file order, the largest halved while
     // there are fewer than `connections` and both halves are worth a connection of their
     // own; then the rest of the file as complete blocks.
-    void SplitMissing(int32_t length, const std::vector<ByteRange>& missing, int connections);
+    void SplitMissing(int32_t length, const std::vector<ByteRange>& missing, int connections, int64_t nowMs);
     size_t size() const { return blocks_.size(); }
     Block& operator[](size_t i) { return blocks_[i]; }
     const Block& operator[](size_t i) const { return blocks_[i]; }
 
-    // The first incomplete block that no connection serves, now served by `conn`.
-    std::optional<size_t> TakeUnserved(int conn);
+    // The first incomplete block that no connection serves.
+    std::optional<size_t> FindUnserved() const;
+    // `conn` serves block `i` from now on.
+    void Own(size_t i, int conn, int64_t nowMs);
+    // Block `i` from `from` to its end becomes a block of its own, served by `conn`; block
+    // `i` ends there. `victim` names an owner whose answer is of no more use (0 for a share,
+    // which leaves the owner its first part).
+    size_t SplitOff(size_t i, int32_t from, int conn, int victim, int64_t nowMs);
+    // The owner of block `i` wrote `bytes` more of it.
+    void Advance(size_t i, int32_t bytes, int64_t nowMs);
     // The block that starts where `i` ends, when the answer that filled `i` can run on into
     // it: nothing of it received yet. Its former owner, if any, loses it (and finds out on
     // its next write).
-    std::optional<size_t> TakeAdjacent(size_t i, int conn);
-    // For a connection with nothing left to serve: the second half of what is left of the
-    // largest block another connection serves becomes a block of its own, served by
-    // `conn`; the owner's block ends where the new one starts. When no block is worth
-    // halving, `conn` takes over all that is left of the largest block that has stood
-    // still for kIdleTakeoverMs; *victim then names its former owner, whose answer is of
-    // no more use.
-    std::optional<size_t> SplitLargest(int conn, int64_t nowMs, int* victim);
+    std::optional<size_t> TakeAdjacent(size_t i, int conn, int64_t nowMs);
+    // A connection's pace over all it delivered; none before its first bytes.
+    std::optional<Pace> PaceOf(int conn) const;
     // Whether a block is still being fetched by a connection other than `conn`.
     bool OthersAtWork(int conn) const;
     bool AllComplete() const;
@@ -63,6 +79,7 @@ class BlockTable {
 
   private:
     std::vector<Block> blocks_;
+    std::map<int, Pace> paces_;
 };
 
 }  // namespace engine

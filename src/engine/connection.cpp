@@ -6,9 +6,10 @@
 #include <thread>
 
 #include "engine/events.h"
+#include "engine/net_failure.h"
 #include "engine/request.h"
 #include "engine/resume.h"
-#include "engine/tcp_connect.h"
+#include "engine/route.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -18,32 +19,6 @@ constexpr int kMaxRedirects = 20;
 // A connection that stays at hand for the others looks this often for a block that stands
 // still; the end of the last busy block wakes it at once.
 constexpr int kLingerStepMs = 50;
-
-Failure FromNet(platform::NetStatus s, Failure onFailure) {
-    switch (s) {
-        case platform::NetStatus::kOk:
-            return Failure::kNone;
-        case platform::NetStatus::kHostNotFound:
-            return Failure::kHostNotFound;
-        case platform::NetStatus::kResolveFailed:
-            return Failure::kResolve;
-        case platform::NetStatus::kConnectFailed:
-            return Failure::kConnect;
-        case platform::NetStatus::kTimedOut:
-            return Failure::kTimedOut;
-        case platform::NetStatus::kClosed:
-            return Failure::kClosedEarly;
-        case platform::NetStatus::kStopped:
-            return Failure::kStopped;
-        case platform::NetStatus::kTlsFailed:
-            return Failure::kTls;
-        case platform::NetStatus::kCertificate:
-            return Failure::kCertificate;
-        case platform::NetStatus::kFailed:
-            break;
-    }
-    return onFailure;
-}
 
 }  // namespace
 
@@ -59,8 +34,9 @@ void Connection::Run() {
     if (block_ && task_->Owns(id_, *block_, &next, &end))
         task_->Queue(kEventFirstBlock, id_, next, end);
     const TaskConfig& config = task_->config();
-    int retries = 0;
+    int retries = 0;  // failures in a row that brought nothing
     for (;;) {
+        brought_ = 0;
         Failure f = Attempt();
         if (f == Failure::kStopped && !task_->stopFlag()) {
             // Woken because another connection took over the rest of its block.
@@ -73,7 +49,7 @@ void Connection::Run() {
             // Its block is complete (or another connection carried it on): take up one that
             // nobody serves or a share of one that is served; while other connections are
             // still fetching, stay at hand to relieve them; else end.
-            if (auto b = task_->TakeUnserved(id_, &next, &end)) {
+            if (auto b = task_->FindWork(id_, &next, &end)) {
                 block_ = b;
                 task_->Queue(kEventNextBlock, id_, next, end);
                 continue;
@@ -85,14 +61,22 @@ void Connection::Run() {
                          block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries || !Pause(config.retryPauseMs)) {
+        // An attempt that brought bytes is progress, as on a server that cuts long answers:
+        // it does not count towards the limit, and where the front end asks, goes on at once.
+        const bool progressed = brought_ > 0;
+        if (progressed)
+            retries = 0;
+        const int pause = progressed && !config.pauseAfterProgress ? 0 : config.retryPauseMs;
+        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) ||
+            retries >= config.maxRetries || !Pause(pause)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
             task_->Queue(kEventConnectionFailed, id_, block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        ++retries;
+        if (!progressed)
+            ++retries;
     }
 }
 
@@ -157,18 +141,20 @@ Failure Connection::Exchange(platform::NetStream& socket,
     const auto& stop = *halt_;
     for (int redirects = 0;; ++redirects) {
         Url url = task_->CurrentUrl();
-        // The other schemes are not fetched here, nor https through a proxy (no CONNECT).
-        const bool secure = url.scheme == "https";
-        if ((url.scheme != "http" && !secure) || (secure && config.proxy))
+        // The other schemes are not fetched here.
+        if (url.scheme != "http" && url.scheme != "https")
             return Failure::kHttpStatus;
-        RequestInput in{url, config.referer, rangeFrom, config.proxy.has_value(), std::string()};
+        const ProxyAddress* proxy = config.proxy ? &*config.proxy : nullptr;
+        const bool viaProxy = AbsoluteForm(proxy, url);
+        RequestInput in{url, config.referer, rangeFrom, viaProxy,
+                        viaProxy ? ProxyAuthorization(*proxy) : std::string(), std::string()};
         if (config.options.resume)
             in.ifRange = IfRangeValue(config.options.resume->validators);
         std::string request;
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
-        const Url& peer = config.proxy ? *config.proxy : url;
-        Failure f = Open(socket, peer, secure ? &url.host : nullptr);
+        const RouteTimeouts timeouts{config.connectTimeout, config.sendTimeout, config.receiveTimeout};
+        Failure f = OpenRoute(socket, proxy, url, timeouts, stop, &status_);
         if (f != Failure::kNone)
             return f;
         f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);
@@ -188,6 +174,10 @@ Failure Connection::Exchange(platform::NetStream& socket,
         *bodyStart = used;
         *bodySize = got - used;
         status_ = head->status();
+        // The proxy's own answer about its credentials, not the server's: 407, or 401 to a
+        // request that carried them (tinyproxy's answer to wrong ones).
+        if (viaProxy && (status_ == 407 || (status_ == 401 && !in.proxyAuthorization.empty())))
+            return Failure::kProxyAuth;
         if (head->status() == 301 || head->status() == 302) {
             Url target;
             if (!head->location() || !ResolveLocation(url, *head->location(), &target))
@@ -203,19 +193,6 @@ Failure Connection::Exchange(platform::NetStream& socket,
 }
 
 // Connects to the peer and, for an https address, handshakes for `tlsHost` over it.
-Failure Connection::Open(platform::NetStream& socket, const Url& peer, const std::string* tlsHost) {
-    const TaskConfig& config = task_->config();
-    const auto& stop = *halt_;
-    platform::TcpSocket tcp;
-    Failure f = FromNet(ConnectTcp(peer.host, peer.port, config.connectTimeout, stop, &tcp), Failure::kConnect);
-    if (f != Failure::kNone)
-        return f;
-    socket.Adopt(std::move(tcp));
-    if (!tlsHost)
-        return Failure::kNone;
-    return FromNet(socket.StartTls(*tlsHost, config.connectTimeout, stop), Failure::kConnect);
-}
-
 Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom) {
     int status = head.status();
     if (status != 200 && status != 206)
@@ -265,6 +242,8 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         if (fill == 0)
             return std::nullopt;
         Task::WriteResult r = task_->Write(id_, &*block_, buffer, fill);
+        if (r != Task::WriteResult::kFileError)
+            brought_ += static_cast<int64_t>(fill);
         fill = 0;
         switch (r) {
             case Task::WriteResult::kMore:
@@ -279,6 +258,9 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
     };
     auto lastRead = std::chrono::steady_clock::now();
     bool claimed = false;
+    // A short read drained the socket and the next one may wait: what has gathered goes to
+    // the file first, so that a slow answer's block shows its progress to the block rule.
+    bool drained = false;
     for (;;) {
         if (fill > 0 && !claimed) {
             if (!task_->Claim(id_, *block_))
@@ -286,7 +268,7 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             claimed = true;
         }
         size_t readSize = ReadSize();
-        if (left <= 0 || !gather || kReceiveBuffer - fill < readSize) {
+        if (left <= 0 || !gather || drained || kReceiveBuffer - fill < readSize) {
             if (auto done = flush())
                 return *done;
         }
@@ -311,6 +293,7 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
                 return *done;
             return f;
         }
+        drained = got < readSize;
         got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got), left));
         left -= static_cast<int64_t>(got);
         fill += got;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,6 @@ class Connection {
                      ResponseHead* head,
                      size_t* bodyStart,
                      size_t* bodySize);
-    Failure Open(platform::NetStream& socket, const Url& peer, const std::string* tlsHost);
     Failure CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom);
     Failure ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
     bool Pause(int ms);
@@ -46,6 +46,7 @@ class Connection {
     std::shared_ptr<std::atomic<bool>> halt_;
     std::unique_ptr<char[]> buffer_;
     int status_ = 0;  // of the last answer head read, for the task's failure report
+    int64_t brought_ = 0;  // bytes the current attempt wrote to the file
 };
 
 }  // namespace engine

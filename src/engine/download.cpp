@@ -54,9 +54,11 @@ class Download::Impl {
             return false;
         c.targetPath = param.targetPath.value_or(std::string());
         c.referer = param.referer;
-        if (param.proxy && !param.proxy->empty()) {
-            Url proxy;
-            if (!ParseUrl("http://" + *param.proxy + "/", &proxy))
+        // The front end's proxy address wins over the record's HTTP proxy.
+        const std::string& proxyText = !options.proxy.empty() ? options.proxy : param.proxy.value_or(std::string());
+        if (!proxyText.empty()) {
+            ProxyAddress proxy;
+            if (!ParseProxyAddress(proxyText, &proxy))
                 return false;
             c.proxy = proxy;
         }
@@ -73,6 +75,7 @@ class Download::Impl {
         EngineTuning t = GetEngineTuning();
         c.retryPauseMs = std::max(t.retryPauseMs, 0);
         c.maxRetries = std::max(t.maxRetries, 0);
+        c.pauseAfterProgress = t.pauseAfterProgress;
         // Published before its thread starts: a short task can reach event 4, whose routine
         // asks GetDoneLength, before Start would have returned.
         task_ = std::make_shared<Task>(std::move(c));

@@ -57,7 +57,8 @@ struct TaskReport {
     bool complete = false;             // ended with every byte of the file written
     bool fileCreated = false;          // it created its target file; what else stands there is not its own
     Failure failure = Failure::kNone;  // the first failure a connection gave up on
-    int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus
+    int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus; the proxy's
+                                       // status or SOCKS5 reply with a proxy's refusal
     std::string host;                  // of the address last asked for (after redirects)
     int32_t length = -1;               // of the remote file; -1 until known
     Validators validators;             // of the remote file, once its length is known

@@ -34,6 +34,13 @@ enum class Failure {
     // TLS, not retried either: the same server would answer the same way.
     kTls,          // no TLS 1.2 or later in common with the server, or a broken handshake
     kCertificate,  // the server's certificate is not trusted for its host
+
+    // Through a proxy; the report names the proxy. Its status or SOCKS5 reply goes with it.
+    kProxyConnect,   // the proxy cannot be reached: retried, as the network
+    kProxyTarget,    // the proxy could not reach the server (502, 504, a SOCKS5 network reply): retried
+    kProxyAuth,      // the proxy wants a user and password (407), or refused the ones given
+    kProxyRefused,   // the proxy will not connect there (403, another status, a SOCKS5 rule)
+    kProxyProtocol,  // the proxy's answer is not of its protocol
 };
 
 // Network failures are retried; what the server said or the task decided is final.
@@ -46,6 +53,8 @@ constexpr bool ShouldRetry(Failure f) {
         case Failure::kReceive:
         case Failure::kTimedOut:
         case Failure::kClosedEarly:
+        case Failure::kProxyConnect:
+        case Failure::kProxyTarget:
             return true;
         default:
             return false;

@@ -21,6 +21,8 @@ bool BuildRequest(const RequestInput& in, std::string* head) {
         h += "Host: " + in.url.hostPort + "\r\n";
         h += std::string("User-Agent: ") + kUserAgent + "\r\n";
         h += range;
+        if (!in.proxyAuthorization.empty())
+            h += "Proxy-Authorization: " + in.proxyAuthorization + "\r\n";
         h += "Proxy-Connection: Keep-Alive\r\n\r\n";
     } else {
         std::string referer = in.referer ? *in.referer : DefaultReferer(in.url.text);

@@ -17,6 +17,7 @@ struct RequestInput {
     std::optional<std::string> referer;  // nothing: derived from the address
     std::optional<int32_t> rangeFrom;    // a block request from this offset
     bool viaProxy = false;               // the request line carries the whole address
+    std::string proxyAuthorization;      // with viaProxy: the Proxy-Authorization value, or empty
     std::string ifRange;                 // with a range: "If-Range: " this, unless empty
 };
 

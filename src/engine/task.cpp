@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "engine/block_rule.h"
 #include "engine/connection.h"
 #include "engine/events.h"
 #include "engine/naming.h"
@@ -220,11 +221,8 @@ Failure Task::OnLength(int conn, int32_t length, const Validators& validators) {
         std::lock_guard lock(blockMutex_);
         length_ = length;
         validators_ = validators;
-        PlanBlocks(length);
+        PlanBlocks(length, NowMs());
         splitCount = blocks_.size();
-        int64_t now = NowMs();
-        for (size_t i = 0; i < blocks_.size(); ++i)
-            blocks_[i].active = now;
         blocks_[0].owner = conn;
         Queue(kEventFirstBlock, conn, blocks_[0].start, blocks_[0].end);
     }
@@ -243,7 +241,7 @@ Failure Task::OnLength(int conn, int32_t length, const Validators& validators) {
             std::lock_guard lock(blockMutex_);
             if (blocks_[i].owner != 0 || blocks_[i].started)
                 continue;
-            blocks_[i].owner = id;
+            blocks_.Own(i, id, NowMs());
         }
         if (!StartWorker(id, i)) {
             std::lock_guard lock(blockMutex_);
@@ -285,20 +283,17 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             size -= take;
         }
         std::lock_guard lock(blockMutex_);
+        blocks_.Advance(*block, static_cast<int32_t>(take), NowMs());
         Block& b = blocks_[*block];
-        b.next += static_cast<int32_t>(take);
-        b.writing = false;
-        b.active = NowMs();
         if (!b.Complete())
             continue;
         b.owner = 0;
         blocksChanged_.notify_all();
         // The answer runs on in file order: carry on into the next block if nobody has begun it.
-        std::optional<size_t> next = blocks_.TakeAdjacent(*block, conn);
+        std::optional<size_t> next = blocks_.TakeAdjacent(*block, conn, NowMs());
         if (!next)
             return WriteResult::kBlockDone;
         *block = *next;
-        blocks_[*next].active = NowMs();
         Queue(kEventNextBlock, conn, blocks_[*next].next, blocks_[*next].end);
     }
     return WriteResult::kMore;
@@ -321,22 +316,19 @@ bool Task::Owns(int conn, size_t block, int32_t* next, int32_t* end) {
     return true;
 }
 
-std::optional<size_t> Task::TakeUnserved(int conn, int32_t* next, int32_t* end) {
+std::optional<size_t> Task::FindWork(int conn, int32_t* next, int32_t* end) {
     std::lock_guard lock(blockMutex_);
-    int64_t now = NowMs();
-    int victim = 0;
-    auto i = blocks_.TakeUnserved(conn);
-    if (!i)
-        i = blocks_.SplitLargest(conn, now, &victim);
+    const int64_t now = NowMs();
+    const Work work = Decide(blocks_, conn, now);
+    auto i = Apply(blocks_, work, conn, now);
     if (i) {
-        blocks_[*i].active = now;
         *next = blocks_[*i].next;
         *end = blocks_[*i].end;
     }
-    if (victim != 0) {
+    if (work.victim != 0) {
         // Its answer has nothing left to give: wake it from its wait so it can help elsewhere.
         std::lock_guard lock(mutex_);
-        if (auto it = halts_.find(victim); it != halts_.end())
+        if (auto it = halts_.find(work.victim); it != halts_.end())
             it->second->store(true);
     }
     return i;

@@ -21,6 +21,7 @@
 
 #include "engine/blocks.h"
 #include "engine/failure.h"
+#include "engine/proxy_address.h"
 #include "engine/task_options.h"
 #include "engine/task_param.h"
 #include "engine/url.h"
@@ -35,7 +36,7 @@ struct TaskConfig {
     Url url;
     std::string targetPath;
     std::optional<std::string> referer;
-    std::optional<Url> proxy;  // host and port of an HTTP proxy
+    std::optional<ProxyAddress> proxy;  // the route through a proxy; nothing for direct
     int connections = 1;
     int speedLimit = 0;
     int connectTimeout = 0;
@@ -45,7 +46,8 @@ struct TaskConfig {
     size_t receiveBlock = kReceiveBuffer;
     EventRoutine callback = nullptr;
     int retryPauseMs = 5000;
-    int maxRetries = 999;
+    int maxRetries = 999;  // failures in a row without progress
+    bool pauseAfterProgress = true;
     TaskOptions options;  // the terminal program's; the window's are empty
 };
 
@@ -104,9 +106,9 @@ class Task : public std::enable_shared_from_this<Task> {
     bool Claim(int conn, size_t block);
     // Whether the connection still serves the block, and where it goes on from.
     bool Owns(int conn, size_t block, int32_t* next, int32_t* end);
-    // A block for a connection that has finished its own: one that nobody serves, else
-    // half of what is left of the largest one served.
-    std::optional<size_t> TakeUnserved(int conn, int32_t* next, int32_t* end);
+    // A block for a connection that has finished its own, as the block rule decides: one that
+    // nobody serves, a share of a large one, or the rest of a stalled or far slower one.
+    std::optional<size_t> FindWork(int conn, int32_t* next, int32_t* end);
     // While a block is still being fetched by another connection, which an idle one may yet
     // relieve, waits up to `ms` or until a block completes or is released, or the task stops.
     // True when others are still at work afterwards.
@@ -124,7 +126,7 @@ class Task : public std::enable_shared_from_this<Task> {
     void WorkerEnded(int conn);
     // task_file.cpp, under blockMutex_ where the blocks are touched. The blocks of the file:
     // all of it, or what a resumed file still misses.
-    void PlanBlocks(int32_t length);
+    void PlanBlocks(int32_t length, int64_t nowMs);
     // Creates the target (after the exchange of event 18), or opens a resumed one.
     Failure OpenTarget(int conn, int32_t length);
     // Closes the file; one that the task created and did not fill is removed, unless the

@@ -9,13 +9,13 @@
 
 namespace engine {
 
-void Task::PlanBlocks(int32_t length) {
+void Task::PlanBlocks(int32_t length, int64_t nowMs) {
     const auto& resume = config_.options.resume;
     if (!resume) {
-        blocks_.Split(length, config_.connections);
+        blocks_.Split(length, config_.connections, nowMs);
         return;
     }
-    blocks_.SplitMissing(length, MissingRanges(length, resume->done), config_.connections);
+    blocks_.SplitMissing(length, MissingRanges(length, resume->done), config_.connections, nowMs);
     // An answer without validators says nothing against those of the earlier run.
     if (validators_.etag.empty())
         validators_.etag = resume->validators.etag;

@@ -207,6 +207,32 @@ TEST_F(QzlnGet, ThreeFilesAtOnce) {
     EXPECT_EQ(together, 3);
 }
 
+// Slow and flaky hosts: answers in bursts with gaps (8 KiB every 200 ms per connection), and
+// answers cut after 0.5-3 MiB on one connection. Each completes with few requests; the cuts
+// are retried at once (with a 5 s pause each, the 20 MiB would need about a minute).
+TEST_F(QzlnGet, PacedAndCuttingServers) {
+    auto paced = testsupport::MakeContent(400000, 21);
+    testsupport::FileOptions bursts;
+    bursts.burstBytes = 8192;
+    bursts.burstEveryMs = 200;
+    server_.Route("/paced.mp3", testsupport::ServeFile(paced, bursts));
+    Finished f = clitest::Wait(clitest::Start(Args({"-q", Url("/paced.mp3")}), scratch_), scratch_, 30);
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_EQ(ReadFile(dir_ / "paced.mp3"), *paced);
+    EXPECT_LE(RequestsFor("/paced.mp3"), 6u);
+
+    auto cut = testsupport::MakeContent(20 * 1024 * 1024, 22);
+    testsupport::FileOptions cuts;
+    cuts.cutMin = 512 * 1024;
+    cuts.cutMax = 3 * 1024 * 1024;
+    server_.Route("/cut.mp3", testsupport::ServeFile(cut, cuts));
+    f = clitest::Wait(clitest::Start(Args({"-q", "-n", "1", Url("/cut.mp3")}), scratch_), scratch_, 30);
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_TRUE(ReadFile(dir_ / "cut.mp3") == *cut);
+    EXPECT_GE(RequestsFor("/cut.mp3"), 7u);
+    EXPECT_LE(RequestsFor("/cut.mp3"), 41u);
+}
+
 // Ctrl+C in the middle of a download: 130, the .part and its record stay, and the next run
 // continues them: only the missing bytes are asked for, with If-Range.
 TEST_F(QzlnGet, InterruptKeepsThePartAndTheNextRunContinues) {

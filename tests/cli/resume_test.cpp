@@ -59,7 +59,7 @@ testsupport::Handler CountingFile(std::shared_ptr<const std::string> content,
         head += "Content-Length: " + std::to_string(size - from) + "\r\nETag: " + etag + "\r\nConnection: close\r\n\r\n";
         if (!c.Send(head))
             return;
-        // Small slices: a block that stands still for 100 ms is taken over by an idle connection.
+        // Small slices, sent evenly: the engine reads a long gap as a stalled connection.
         const size_t slice = static_cast<size_t>(rate / 50);
         for (size_t at = from; at < size && !c.Stopping(); at += slice) {
             const size_t n = std::min(slice, size - at);

@@ -29,6 +29,8 @@ TEST(RequestTest, ExactBytes) {
     proxy.viaProxy = true;
     RequestInput proxyBlock = proxy;
     proxyBlock.rangeFrom = 7;
+    RequestInput proxyAuth = proxyBlock;
+    proxyAuth.proxyAuthorization = "Basic dTpw";
     RequestInput moved;
     ASSERT_TRUE(ResolveLocation(Input("https://h/a/b.mp3").url, "/this/moo.html/14130002#fragmentpart", &moved.url));
     const Case cases[] = {
@@ -54,6 +56,9 @@ TEST(RequestTest, ExactBytes) {
         {"proxy block", proxyBlock,
          "GET http://h:81/d/x.mp3?a=1 HTTP/1.1\r\nHost: h:81\r\n" + ua +
              "Range: bytes=7-\r\nProxy-Connection: Keep-Alive\r\n\r\n"},
+        {"proxy with a user", proxyAuth,
+         "GET http://h:81/d/x.mp3?a=1 HTTP/1.1\r\nHost: h:81\r\n" + ua +
+             "Range: bytes=7-\r\nProxy-Authorization: Basic dTpw\r\nProxy-Connection: Keep-Alive\r\n\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

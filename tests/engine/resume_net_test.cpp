@@ -87,24 +87,20 @@ TEST_F(ResumeNetTest, AnotherVersionOnTheServerLeavesThePartAlone) {
     }
 }
 
-// The server cut for good after some bytes of every answer: the retries run out and the
+// The server cuts its answer after some bytes and refuses every request after that: the
 // task ends without the whole file.
 TEST_F(ResumeNetTest, AnUnfinishedFileIsRemovedUnlessTheFrontEndKeepsIt) {
     auto content = MakeContent(1000000, 5);
     server_.Route("/x.mp3", [content](const testsupport::Request& req, testsupport::Connection& c) {
-        int64_t from = 0;
-        if (auto range = req.Header("Range"))
-            from = std::stoll(range->substr(6));
-        std::string head = from == 0 ? "HTTP/1.1 200 OK\r\n"
-                                     : "HTTP/1.1 206 P\r\nContent-Range: bytes " + std::to_string(from) + "-999999/1000000\r\n";
-        c.Send(head + "Content-Length: " + std::to_string(1000000 - from) + "\r\n\r\n");
-        c.Send(content->substr(static_cast<size_t>(from), 30000));
+        if (req.Header("Range")) {
+            c.Send(testsupport::MakeReply(404, "gone"));
+            return;
+        }
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+        c.Send(content->substr(0, 30000));
         c.SleepMs(50);
         c.Cut();
     });
-    engine::EngineTuning t = engine::GetEngineTuning();
-    t.maxRetries = 1;
-    engine::SetEngineTuning(t);
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "removed");
         log_.Reset();

@@ -51,7 +51,7 @@ TEST(ResumeTest, SplitMissingServesTheGapsFirstAndHalvesLargeOnes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BlockTable t;
-        t.SplitMissing(c.length, c.missing, c.connections);
+        t.SplitMissing(c.length, c.missing, c.connections, 0);
         Ranges open, all;
         for (size_t i = 0; i < t.size(); ++i) {
             if (!t[i].Complete())

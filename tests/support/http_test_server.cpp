@@ -55,6 +55,7 @@ bool Connection::Send(std::string_view bytes) {
     while (!bytes.empty() && !closed_) {
         long n = stream_.Send(bytes.data(), bytes.size());
         if (n <= 0) return false;
+        sent_ += static_cast<uint64_t>(n);
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return !closed_;
@@ -72,6 +73,15 @@ bool Connection::SendPaced(std::string_view bytes, int bytesPerSecond) {
         sent += n;
         auto due = start + std::chrono::microseconds(static_cast<long long>(sent) * 1000000 / bytesPerSecond);
         std::this_thread::sleep_until(due);
+    }
+    return true;
+}
+
+bool Connection::SendBursts(std::string_view bytes, size_t burst, int everyMs) {
+    burst = std::max<size_t>(burst, 1);
+    for (size_t at = 0; at < bytes.size(); at += burst) {
+        if (at > 0) SleepMs(everyMs);
+        if (stopping_ || !Send(bytes.substr(at, burst))) return false;
     }
     return true;
 }
@@ -237,7 +247,8 @@ Handler Respond(int status, std::string body, std::vector<std::string> extraHead
 
 Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions options) {
     auto faults = std::make_shared<std::atomic<int>>(0);
-    return [content, options, faults](const Request& req, Connection& c) {
+    auto draws = std::make_shared<std::atomic<uint32_t>>(0);
+    return [content, options, faults, draws](const Request& req, Connection& c) {
         const std::string& data = *content;
         size_t from = 0, to = data.size();  // [from, to)
         bool ranged = false;
@@ -272,7 +283,21 @@ Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions option
             if (options.fault == Fault::kCut) c.Cut();
             return;
         }
-        c.SendPaced(body, options.bytesPerSecond);
+        bool cut = false;
+        if (options.cutMax > 0) {
+            // Drawn per answer from a fixed sequence, so a run can be repeated.
+            uint32_t x = (draws->fetch_add(1) + 1) * 2654435761u;
+            x ^= x >> 15;
+            x *= 2246822519u;
+            x ^= x >> 13;
+            size_t span = options.cutMax - std::min(options.cutMin, options.cutMax) + 1;
+            size_t at = options.cutMin + x % span;
+            cut = at < body.size();
+            body = body.substr(0, std::min(at, body.size()));
+        }
+        bool sent = options.burstBytes > 0 ? c.SendBursts(body, options.burstBytes, options.burstEveryMs)
+                                           : c.SendPaced(body, options.bytesPerSecond);
+        if (sent && cut) c.Cut();
     };
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,17 +47,22 @@ public:
     bool Send(std::string_view bytes);
     // Sends at about bytesPerSecond (in slices of at most a tenth of a second).
     bool SendPaced(std::string_view bytes, int bytesPerSecond);
+    // Sends `burst` bytes at once, then waits `everyMs`, as slow routes deliver: in bursts
+    // with gaps between them.
+    bool SendBursts(std::string_view bytes, size_t burst, int everyMs);
     void Reset();  // the peer sees a connection reset
     void Cut();    // a plain close: under TLS without close_notify
     void SleepMs(int ms);  // returns early when the server stops
     bool Stopping() const { return stopping_; }
     bool closed() const { return closed_; }
+    uint64_t sent() const { return sent_; }  // bytes handed to the stream so far
 
 private:
     sock::Handle s_;
     Stream& stream_;
     const std::atomic<bool>& stopping_;
     bool closed_ = false;
+    uint64_t sent_ = 0;
 };
 
 using Handler = std::function<void(const Request&, Connection&)>;
@@ -127,6 +133,14 @@ struct FileOptions {
     size_t faultAfter = 0;
     int contentRangeShift = 0;  // a 206 whose Content-Range claims to start this much later
     std::vector<std::string> extraHeaders;  // further header lines of every answer
+    // Bursts: `burstBytes` of body at once, then a pause of `burstEveryMs` (in place of
+    // bytesPerSecond).
+    size_t burstBytes = 0;
+    int burstEveryMs = 0;
+    // Every answer is cut (a plain close) after an amount of body drawn at random between
+    // these two, as servers that drop long connections do; 0 for none.
+    size_t cutMin = 0;
+    size_t cutMax = 0;
 };
 // Serves the content with Range support ("bytes=N-" and "bytes=N-M"), 206 with
 // Content-Range for a range, 200 for the whole.

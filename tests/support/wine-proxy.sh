@@ -9,7 +9,7 @@
 # which requests came through it.
 set -euo pipefail
 cmd=${1:?usage: wine-proxy.sh start DIR | stop DIR}
-dir=${2:?}
+dir=$(realpath -m "${2:?}")  # tinyproxy leaves the working folder when it detaches
 case $cmd in
 stop)
     if [ -f "$dir/tinyproxy.pid" ]; then kill "$(cat "$dir/tinyproxy.pid")" 2>/dev/null || true; fi

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/http_test_server.h"
-#include "system_proxy_setting.h"
+#include "support/system_proxy_setting.h"
 
 namespace {
 

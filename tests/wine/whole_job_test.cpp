@@ -17,7 +17,7 @@
 #include "gui_fixture.h"
 #include "support/http_test_server.h"
 #include "support/trusted_test_ca.h"
-#include "system_proxy_setting.h"
+#include "support/system_proxy_setting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "system_proxy_setting.h"
+#include "support/system_proxy_setting.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // system's settings dialog writes it: the values that WinINet reads (ProxyEnable,
 // ProxyServer, ProxyOverride) and the connection record that WinHTTP reads
 // (Connections\DefaultConnectionSettings). What stood there before is put back on
-// destruction; tests/support/wine-proxy.sh stop clears both as a safety net.
+// destruction; support/wine-proxy.sh stop clears both as a safety net.
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,10 @@
+# The paced and cutting server of the slow-link benchmark (bench/wan_links.sh): the test server's
+# file answer as a program of its own, native only.
+if(NOT WIN32)
+    find_package(Threads REQUIRED)
+    add_executable(wan_server ${CMAKE_CURRENT_LIST_DIR}/wan_server.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/http_test_server.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/test_socket_posix.cpp)
+    target_include_directories(wan_server PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(wan_server PRIVATE Threads::Threads)
+endif()

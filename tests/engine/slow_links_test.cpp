@@ -1,0 +1,86 @@
+// The engine on slow and flaky links: answers in bursts with gaps between them, and a
+// server that cuts every answer after a random amount.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+using engine::Download;
+using testsupport::FileOptions;
+using testsupport::MakeContent;
+using testsupport::ServeFile;
+
+class SlowLinksTest : public EngineTest {};
+
+TEST_F(SlowLinksTest, PacedAnswersCompleteOnFewConnections) {
+    struct Case {
+        const char* name;
+        size_t size;
+        size_t burst;
+        int everyMs;
+    };
+    const Case cases[] = {
+        {"8 KiB every 200 ms", 400000, 8192, 200},
+        {"64 KiB every second", 600000, 65536, 1000},
+        {"1 KiB every 50 ms", 100000, 1024, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.Reset();
+        server_.ClearRequests();
+        const int acceptedBefore = server_.Accepted();
+        auto content = MakeContent(c.size, static_cast<uint32_t>(c.everyMs));
+        FileOptions o;
+        o.burstBytes = c.burst;
+        o.burstEveryMs = c.everyMs;
+        std::string name = "/paced" + std::to_string(&c - cases) + ".mp3";
+        server_.Route(name, ServeFile(content, o));
+        Download d;
+        RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))));
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
+        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+        // Five connections, one request each: every connection is as fast as the others, so
+        // none has a reason to take over another's block.
+        EXPECT_LE(server_.Accepted() - acceptedBefore, 6);
+        EXPECT_LE(server_.RequestCount(), 6u);
+    }
+}
+
+TEST_F(SlowLinksTest, CutAnswersGoOnFromWhereTheyStopped) {
+    // qzln-get's limit of three failures in a row: the cuts come after bytes, so none counts.
+    engine::EngineTuning t;
+    t.retryPauseMs = 20;
+    t.maxRetries = 3;
+    engine::SetEngineTuning(t);
+    auto content = MakeContent(20 * 1024 * 1024, 7);
+    FileOptions o;
+    o.cutMin = 512 * 1024;
+    o.cutMax = 3 * 1024 * 1024;
+    server_.Route("/cut.mp3", ServeFile(content, o));
+    engine::TaskParam p = ToolParam(server_.BaseUrl() + "/cut.mp3", Path("cut.mp3"));
+    p.connections = 1;
+    Download d;
+    RunTask(d, p);
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "cut.mp3"), *content));
+    EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+    // Each request goes on further than the one before, where the cut answer stopped.
+    auto requests = server_.Requests();
+    ASSERT_GE(requests.size(), 7u);
+    EXPECT_LE(requests.size(), 20 * 2 + 1u);
+    EXPECT_FALSE(requests[0].Header("Range"));
+    long long from = 0;
+    for (size_t i = 1; i < requests.size(); ++i) {
+        std::string range = requests[i].Header("Range").value_or("");
+        ASSERT_EQ(range.rfind("bytes=", 0), 0u) << range;
+        long long at = std::stoll(range.substr(6));
+        EXPECT_GE(at, from + 512 * 1024) << range;
+        from = at;
+    }
+}
+
+}  // namespace
+}  // namespace enginetest
