@@ -1,5 +1,6 @@
 #include "cli/job.h"
 
+#include <memory>
 #include <optional>
 
 #include "cli/address_kind.h"
@@ -82,10 +83,34 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
 }
 
 
+// The data on the disk before the name says the file is complete. The folder, which makes
+// the new names last, is flushed once at the end of the run: after a power cut before that,
+// a file is at worst still NAME.part, never NAME with holes.
+void FinishPart(PartFile part, const std::string& target, Clock::time_point start, JobResult* r) {
+    platform::FlushFile(part.path());
+    switch (platform::RenameNoReplace(part.path(), target)) {
+        case platform::RenameStatus::kOk:
+            part.DropRecord();
+            break;
+        case platform::RenameStatus::kExists:
+            part.Discard();
+            r->outcome = Outcome::kFailed;
+            r->reason = r->file + " appeared meanwhile and was left alone";
+            break;
+        case platform::RenameStatus::kFailed:
+            part.Discard();
+            r->outcome = Outcome::kFailed;
+            r->reason = "cannot rename the .part file to " + r->file;
+            break;
+    }
+    r->seconds = Since(start);
+}
+
 // Fetches the audio into NAME.part, continuing what an earlier run left there when it can,
 // and renames the finished .part to the target.
 JobResult Download(const std::string& audio,
                    const std::string& target,
+                   std::shared_ptr<ClaimedName> held,
                    const JobSettings& s,
                    JobProgress& progress,
                    StartNotice notice,
@@ -153,23 +178,13 @@ JobResult Download(const std::string& audio,
         }
         return fail(reason);
     }
-    // The data on the disk before the name says the file is complete, and the name after.
-    platform::FlushFile(part.path());
-    switch (platform::RenameNoReplace(part.path(), target)) {
-        case platform::RenameStatus::kOk:
-            break;
-        case platform::RenameStatus::kExists:
-            part.Discard();
-            return fail(r.file + " appeared meanwhile and was left alone");
-        case platform::RenameStatus::kFailed:
-            part.Discard();
-            return fail("cannot rename the .part file to " + r.file);
-    }
-    platform::FlushFolderOf(target);
-    part.DropRecord();
     r.outcome = Outcome::kComplete;
     r.bytes = t.report.length;
-    r.seconds = Since(start);
+    // The flushes wait for the disk; the caller lets the next download go on meanwhile.
+    platform::StartFlushFile(part.path());
+    r.finish = [part, target, held, start](JobResult& done) {
+        FinishPart(part, target, start, &done);
+    };
     return r;
 }
 
@@ -254,7 +269,8 @@ JobResult RunJob(const std::string& address,
         target = platform::JoinPath(s.folder, name);
         claims.Claim(target);
     }
-    ClaimedName held(claims, target);
+    // Held until the file has its name, also when that is done after this returns.
+    auto held = std::make_shared<ClaimedName>(claims, target);
     r.file = platform::PathForDisplay(target);
     if (!s.rename && platform::PathTaken(target)) {
         int64_t length = 0;
@@ -266,7 +282,7 @@ JobResult RunJob(const std::string& address,
         return r;
     }
 
-    return Download(audio, target, s, progress, notice, context, start, r);
+    return Download(audio, target, std::move(held), s, progress, notice, context, start, r);
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -38,6 +39,10 @@ struct JobResult {
     int64_t resumedBytes = 0;  // already in the .part from an earlier run
     bool partKept = false;     // a failure left NAME.part and its record for the next run
     std::string restart;       // why an earlier run's .part was given up; empty if it was not
+    // A complete download whose .part still has to reach the disk and take its name: the
+    // caller runs this (on any thread) before the result is final. It may turn the result
+    // into a failure.
+    std::function<void(JobResult&)> finish;
 };
 
 // What the display shows of a running job. The job's thread writes, the display reads.

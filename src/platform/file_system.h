@@ -45,6 +45,10 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes);
 // another handle of this process writes to it.
 bool FlushFile(const std::string& path);
 
+// Starts writing a file's data to the disk without waiting for it, so that a FlushFile
+// later has less to wait for (natively; nothing on Windows).
+void StartFlushFile(const std::string& path);
+
 // Flushes the folder that holds the path, so that a rename in it survives a power cut
 // (natively; Windows does that with the file's own flush).
 bool FlushFolderOf(const std::string& path);

@@ -90,6 +90,16 @@ bool FlushFile(const std::string& path) {
 #endif
 }
 
+void StartFlushFile(const std::string& path) {
+#ifndef QZLN_WITHOUT_FLUSH
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.ok())
+        sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)path;
+#endif
+}
+
 bool FlushFolderOf(const std::string& path) {
 #ifdef QZLN_WITHOUT_FLUSH
     return !path.empty();

@@ -80,6 +80,8 @@ bool FlushFile(const std::string& path) {
     return h.ok() && FlushFileBuffers(h.get());
 }
 
+void StartFlushFile(const std::string&) {}
+
 bool FlushFolderOf(const std::string&) {
     return true;
 }
