@@ -42,8 +42,7 @@ Fed Run(const engine::Socks5Target& target,
         size_t used = h.Feed(bytes.data() + at, n, &f.sent);
         Check(used <= n);
         f.taken += used;
-        const bool ended =
-            h.state() == Socks5Handshake::State::kOpen || h.state() == Socks5Handshake::State::kFailed;
+        const bool ended = h.state() == Socks5Handshake::State::kOpen || h.state() == Socks5Handshake::State::kFailed;
         if (ended) {
             Check(h.Feed(bytes.data() + at + used, n - used, &f.sent) == 0);
             break;

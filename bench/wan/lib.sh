@@ -129,7 +129,7 @@ wan_run_one() {
     timeout "${WAN_TIMEOUT:-300}" bash -c "$(declare -f run_tool); $(declare -p WAN_BIN WAN_LIST conns jobs); run_tool $tool $dir" \
         >/dev/null 2>"$WAN_WORK/stderr.txt" || status=$?
     t1=$EPOCHREALTIME
-    sleep 0.3  # the server logs an answer when it has ended on its side
+    sleep 1  # the server logs an answer when it has ended on its side (a paced one: its next send fails)
     if [ $status -ne 0 ] || ! (cd "$dir" && sha256sum --quiet -c "$WAN_MANIFEST" >/dev/null 2>&1); then
         ok=BAD
         { echo "bench: $tool exit code $status"; head -3 "$WAN_WORK/stderr.txt"; } >&2

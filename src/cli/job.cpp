@@ -8,6 +8,7 @@
 #include "cli/part_file.h"
 #include "cli/resume_record.h"
 #include "cli/transfer.h"
+#include "cli/page_route.h"
 #include "cli/utf8.h"
 #include "download/file_name.h"
 #include "engine/proxy_address.h"
@@ -48,21 +49,29 @@ bool ProxyAuthStatus(const std::string& proxy, int status) {
 std::string ProxyAuthText(const std::string& proxy, int status) {
     engine::ProxyAddress p;
     engine::ParseProxyAddress(proxy, &p);
-    return std::string(p.user ? "the proxy refused the user name and password" : "the proxy wants a user name and password") +
+    return std::string(p.user ? "the proxy refused the user name and password"
+                              : "the proxy wants a user name and password") +
            " (HTTP " + std::to_string(status) + ")";
 }
 
 // The audio address of a page, or why there is none.
 bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, std::string* reason) {
     const std::string proxy = ProxyFor(s, page);
-    platform::FetchResult fetched = platform::HttpGet(page, s.interrupted, &proxy);
+    platform::FetchResult fetched = FetchPageOnRoute(page, proxy, s.interrupted);
     if (s.interrupted && s.interrupted->load()) {
         *reason = "interrupted";
         return false;
     }
-    if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
+    if (fetched.tunnelStatus != 0) {
         *reason = "page could not be fetched" + Through(proxy) + ": " +
-                  (fetched.error.empty() ? "no answer" : fetched.error);
+                  (ProxyAuthStatus(proxy, fetched.tunnelStatus)
+                       ? ProxyAuthText(proxy, fetched.tunnelStatus)
+                       : "the proxy refused the connection (HTTP " + std::to_string(fetched.tunnelStatus) + ")");
+        return false;
+    }
+    if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
+        *reason =
+            "page could not be fetched" + Through(proxy) + ": " + (fetched.error.empty() ? "no answer" : fetched.error);
         return false;
     }
     if (!proxy.empty() && ProxyAuthStatus(proxy, fetched.status)) {

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "cli/name_claims.h"
 #include "cli/proxy_choice.h"
+#include "engine/connection_pool.h"
 
 namespace cli {
 
@@ -24,6 +26,9 @@ struct JobSettings {
     bool noContinue = false;  // --no-continue: a .part left by an earlier run is replaced
     const std::atomic<bool>* interrupted = nullptr;
     const ProxyChoice* proxies = nullptr;  // nothing: every address direct
+    // Open connections shared by the jobs of the run, so that a list of files from one
+    // server does not pay a connect per file; none: every file connects afresh.
+    std::shared_ptr<engine::ConnectionPool> pool;
 };
 
 enum class Outcome { kComplete, kSkipped, kFailed };

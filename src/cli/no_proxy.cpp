@@ -53,6 +53,14 @@ bool IsNameChar(char c) {
 
 bool NoProxyList::Parse(std::string_view list) {
     *this = NoProxyList();
+    NoProxyList read;
+    if (!read.Read(list))
+        return false;
+    *this = std::move(read);
+    return true;
+}
+
+bool NoProxyList::Read(std::string_view list) {
     size_t i = 0;
     while (i < list.size()) {
         if (list[i] == ',' || list[i] == ' ' || list[i] == '\t') {
@@ -134,7 +142,8 @@ bool NoProxyList::Bypasses(std::string_view host) const {
     for (const std::string& n : names_) {
         if (h == n)
             return true;
-        if (h.size() > n.size() && h.compare(h.size() - n.size(), n.size(), n) == 0 && h[h.size() - n.size() - 1] == '.')
+        if (h.size() > n.size() && h.compare(h.size() - n.size(), n.size(), n) == 0 &&
+            h[h.size() - n.size() - 1] == '.')
             return true;
     }
     return false;

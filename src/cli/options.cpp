@@ -171,7 +171,7 @@ std::string HelpText() {
            "  -i FILE             read addresses from FILE, one a line (\"-\": standard input);\n"
            "                      blank lines and lines starting with # are skipped\n"
            "  -d DIR              save folder, created when missing (default: the current one)\n"
-           "  -n N                connections per file, 1 to 16 (default 5)\n"
+           "  -n N                connections per file at most, 1 to 16 (default 5): one per MiB\n"
            "  -j N                files at once, 1 to 4 (default 1)\n"
            "  --exists skip|rename\n"
            "                      when the file exists: skip it (default) or save under a new\n"

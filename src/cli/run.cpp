@@ -86,6 +86,8 @@ int RunCli(const std::vector<std::string>& args) {
     settings.rename = o.rename;
     settings.noContinue = o.noContinue;
     settings.interrupted = &interrupted;
+    settings.pool = std::make_shared<engine::ConnectionPool>(static_cast<size_t>(std::max(1, o.jobs)) *
+                                                             static_cast<size_t>(std::max(1, o.connections)));
 
     // The proxies: a variable that cannot be read is named once and left out.
     ProxyChoice proxies;

@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 // A kill costs at most about this much of the transfer.
 constexpr auto kSaveInterval = std::chrono::seconds(1);
+// A file is split only into pieces of at least this size: below it, one connection ends
+// sooner than several that each pay a connect and a request (bench/cli.sh).
+constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
 
 // Event 4 of any task wakes the waiting jobs, so that a list of short files does not
 // spend a poll interval at the end of each.
@@ -64,7 +67,13 @@ Transferred Transfer(const std::string& audio,
     param->address = audio;
     param->targetPath = part.path();
     auto download = std::make_unique<engine::Download>();
+    // Requests that fit the file: as many connections as its length is worth, block
+    // requests for exactly the block, connections kept open for the next block or file.
     engine::TaskOptions options;
+    options.minBytesPerConnection = kMinBytesPerConnection;
+    options.closedRanges = true;
+    options.keepAlive = true;
+    options.pool = s.pool;
     options.resume = resume;
     options.keepPartial = true;  // this program decides what becomes of the .part
     options.hostNotFoundIsFinal = true;

@@ -25,9 +25,9 @@ struct Block {
     bool started = false;  // bytes of it are in hand: no longer for another to take over
     bool writing = false;  // its owner is writing a piece of it right now
     // What its owner delivered, for the block rule; times in ms of a steady clock.
-    int64_t since = 0;     // when the owner got it
-    int64_t moved = 0;     // when it last moved (`since` until then)
-    int32_t got = 0;       // bytes the owner wrote since `since`
+    int64_t since = 0;       // when the owner got it
+    int64_t moved = 0;       // when it last moved (`since` until then)
+    int32_t got = 0;         // bytes the owner wrote since `since`
     int64_t longestGap = 0;  // the longest wait between two moves that ended, under any owner
     // Bit n: connection n lost this block (or the one it was split from) to a takeover and
     // may not take it back. Connections are numbered from 1 and at most 16.

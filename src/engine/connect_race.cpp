@@ -34,7 +34,7 @@ RaceResult RaceConnects(size_t count,
     using platform::NetStatus;
     const int64_t start = nowMs();
     const int64_t deadline = start + timeoutMs;
-    size_t next = 0;         // the next attempt to start
+    size_t next = 0;          // the next attempt to start
     int64_t nextDue = start;  // when it starts unless every attempt under way fails first
     std::vector<size_t> pending;
     std::vector<ConnectState> states;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/connection_pool.h"
 #include "engine/events.h"
 #include "engine/net_failure.h"
 #include "engine/request.h"
@@ -57,6 +58,7 @@ void Connection::Run() {
             // Woken as soon as the last busy block completes, so the task ends with its last byte.
             if (task_->WaitWhileOthersAtWork(id_, kLingerStepMs))
                 continue;
+            ReturnKept();
             task_->Queue(task_->stopFlag() ? kEventConnectionFailed : kEventConnectionDone, id_,
                          block_ ? task_->Reached(*block_) : 0, 0);
             return;
@@ -67,8 +69,8 @@ void Connection::Run() {
         if (progressed)
             retries = 0;
         const int pause = progressed && !config.pauseAfterProgress ? 0 : config.retryPauseMs;
-        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) ||
-            retries >= config.maxRetries || !Pause(pause)) {
+        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries ||
+            !Pause(pause)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
@@ -101,18 +103,31 @@ size_t Connection::ReadSize() {
 
 Failure Connection::Attempt() {
     std::optional<int32_t> rangeFrom;
+    rangeTo_.reset();
     if (block_) {
         int32_t next = 0, end = 0;
         if (!task_->Owns(id_, *block_, &next, &end))
             return Failure::kNone;  // done or carried on by another
         rangeFrom = next;
+        if (task_->config().options.closedRanges)
+            rangeTo_ = end - 1;
     } else if (const auto& resume = task_->config().options.resume) {
         rangeFrom = MissingRanges(resume->length, resume->done).front().start;  // the first byte still missing
     }
-    platform::NetStream socket;
     ResponseHead head;
     size_t bodyStart = 0, bodySize = 0;
-    Failure f = Exchange(socket, rangeFrom, &head, &bodyStart, &bodySize);
+    Failure f = Failure::kNone;
+    std::unique_ptr<platform::NetStream> socket = TakeKept();
+    if (socket) {
+        bool stale = false;
+        f = ExchangeOnKept(*socket, rangeFrom, &head, &bodyStart, &bodySize, &stale);
+        if (stale)
+            socket.reset();  // the server closed it meanwhile: a new connection asks again
+    }
+    if (!socket) {
+        socket = std::make_unique<platform::NetStream>();
+        f = Exchange(*socket, rangeFrom, &head, &bodyStart, &bodySize);
+    }
     if (f != Failure::kNone)
         return f;
     if (!block_) {
@@ -127,7 +142,119 @@ Failure Connection::Attempt() {
         if (!task_->Owns(id_, *block_, &next, &end) || next != *rangeFrom)
             return Failure::kNone;
     }
-    return ReadBody(socket, head, bodyStart, bodySize);
+    f = ReadBody(*socket, head, bodyStart, bodySize);
+    Keep(std::move(socket), head, f);
+    return f;
+}
+
+std::string Connection::KeyFor(const Url& url) const {
+    std::string key = url.scheme + "://" + url.hostPort;
+    if (const auto& proxy = task_->config().proxy) {
+        key += " via " + std::to_string(static_cast<int>(proxy->kind)) + " " + proxy->host + ":" +
+               std::to_string(proxy->port) + " " + proxy->user.value_or("");
+    }
+    return key;
+}
+
+RequestInput Connection::RequestFor(const Url& url, std::optional<int32_t> rangeFrom) const {
+    const TaskConfig& config = task_->config();
+    const ProxyAddress* proxy = config.proxy ? &*config.proxy : nullptr;
+    const bool viaProxy = AbsoluteForm(proxy, url);
+    RequestInput in{url,      config.referer,          rangeFrom, viaProxy, viaProxy ? ProxyAuthorization(*proxy) : std::string(),
+                    rangeTo_, config.options.keepAlive, std::string()};
+    if (config.options.resume)
+        in.ifRange = IfRangeValue(config.options.resume->validators);
+    return in;
+}
+
+std::unique_ptr<platform::NetStream> Connection::TakeKept() {
+    const TaskOptions& options = task_->config().options;
+    if (!options.keepAlive)
+        return nullptr;
+    const std::string key = KeyFor(task_->CurrentUrl());
+    if (kept_ && keptKey_ == key)
+        return std::move(kept_);
+    kept_.reset();
+    return options.pool ? options.pool->Take(key) : nullptr;
+}
+
+void Connection::Keep(std::unique_ptr<platform::NetStream> socket, const ResponseHead& head, Failure f) {
+    // Only an answer read to its declared end leaves the connection at the next answer's start.
+    if (f != Failure::kNone || !task_->config().options.keepAlive || !head.keepsConnection() ||
+        head.lengthState() != ResponseHead::Length::kValid || bodyLeft_ != 0 || *halt_)
+        return;
+    kept_ = std::move(socket);
+    keptKey_ = KeyFor(task_->CurrentUrl());
+}
+
+void Connection::ReturnKept() {
+    const TaskOptions& options = task_->config().options;
+    if (kept_ && options.pool && !task_->stopFlag())
+        options.pool->Put(keptKey_, std::move(kept_));
+    kept_.reset();
+}
+
+// The request on a connection kept open from an earlier answer. *stale when the server had
+// closed it before anything of an answer came: then nothing is lost by asking again on a
+// new connection. A redirect is left to a new connection too.
+Failure Connection::ExchangeOnKept(platform::NetStream& socket,
+                                   std::optional<int32_t> rangeFrom,
+                                   ResponseHead* head,
+                                   size_t* bodyStart,
+                                   size_t* bodySize,
+                                   bool* stale) {
+    const RequestInput in = RequestFor(task_->CurrentUrl(), rangeFrom);
+    std::string request;
+    if (!BuildRequest(in, &request))
+        return Failure::kPathTooLong;
+    Failure f = SendAndReadHead(socket, request, head, bodyStart, bodySize, stale);
+    if (f != Failure::kNone)
+        return f;
+    if (in.viaProxy && (status_ == 407 || (status_ == 401 && !in.proxyAuthorization.empty())))
+        return Failure::kProxyAuth;
+    if (head->status() == 301 || head->status() == 302) {
+        *stale = true;
+        return Failure::kNone;
+    }
+    return CheckAnswer(*head, rangeFrom);
+}
+
+// Sends the request and reads the answer head; the first body bytes are then in
+// buffer_[bodyStart, bodyStart + bodySize). *nothingCame when it failed before the
+// first byte of an answer.
+Failure Connection::SendAndReadHead(platform::NetStream& socket,
+                                    const std::string& request,
+                                    ResponseHead* head,
+                                    size_t* bodyStart,
+                                    size_t* bodySize,
+                                    bool* nothingCame) {
+    const TaskConfig& config = task_->config();
+    const auto& stop = *halt_;
+    *nothingCame = false;
+    Failure f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);
+    if (f != Failure::kNone) {
+        *nothingCame = f == Failure::kSend || f == Failure::kClosedEarly;
+        return f;
+    }
+    *head = ResponseHead();
+    size_t got = 0, used = 0;
+    bool any = false;
+    while (head->state() != ResponseHead::State::kDone) {
+        platform::NetStatus s = socket.Receive(buffer_.get(), ReadSize(), &got, config.receiveTimeout, stop);
+        f = FromNet(s, Failure::kReceive);
+        if (f != Failure::kNone) {
+            *nothingCame = !any && (s == platform::NetStatus::kClosed || s == platform::NetStatus::kFailed);
+            return f;
+        }
+        any = true;
+        used = head->Feed(buffer_.get(), got);
+        if (head->state() == ResponseHead::State::kError)
+            return head->error() == ResponseHead::Error::kTooLong ? Failure::kHeadTooLong : Failure::kBadStatusLine;
+    }
+    *bodyStart = used;
+    *bodySize = got - used;
+    status_ = head->status();
+    return Failure::kNone;
 }
 
 // Connects, sends the request and reads the answer head, following redirects; on success
@@ -146,10 +273,7 @@ Failure Connection::Exchange(platform::NetStream& socket,
             return Failure::kHttpStatus;
         const ProxyAddress* proxy = config.proxy ? &*config.proxy : nullptr;
         const bool viaProxy = AbsoluteForm(proxy, url);
-        RequestInput in{url, config.referer, rangeFrom, viaProxy,
-                        viaProxy ? ProxyAuthorization(*proxy) : std::string(), std::string()};
-        if (config.options.resume)
-            in.ifRange = IfRangeValue(config.options.resume->validators);
+        const RequestInput in = RequestFor(url, rangeFrom);
         std::string request;
         if (!BuildRequest(in, &request))
             return Failure::kPathTooLong;
@@ -157,23 +281,10 @@ Failure Connection::Exchange(platform::NetStream& socket,
         Failure f = OpenRoute(socket, proxy, url, timeouts, stop, &status_);
         if (f != Failure::kNone)
             return f;
-        f = FromNet(socket.SendAll(request.data(), request.size(), config.sendTimeout, stop), Failure::kSend);
+        bool nothingCame;
+        f = SendAndReadHead(socket, request, head, bodyStart, bodySize, &nothingCame);
         if (f != Failure::kNone)
             return f;
-        *head = ResponseHead();
-        size_t got = 0, used = 0;
-        while (head->state() != ResponseHead::State::kDone) {
-            f = FromNet(socket.Receive(buffer_.get(), ReadSize(), &got, config.receiveTimeout, stop),
-                        Failure::kReceive);
-            if (f != Failure::kNone)
-                return f;
-            used = head->Feed(buffer_.get(), got);
-            if (head->state() == ResponseHead::State::kError)
-                return head->error() == ResponseHead::Error::kTooLong ? Failure::kHeadTooLong : Failure::kBadStatusLine;
-        }
-        *bodyStart = used;
-        *bodySize = got - used;
-        status_ = head->status();
         // The proxy's own answer about its credentials, not the server's: 407, or 401 to a
         // request that carried them (tinyproxy's answer to wrong ones).
         if (viaProxy && (status_ == 407 || (status_ == 401 && !in.proxyAuthorization.empty())))
@@ -229,14 +340,17 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
     const TaskConfig& config = task_->config();
     const auto& stop = *halt_;
     // With a length, the end of the body is known even if the server keeps the connection.
-    int64_t left = head.lengthState() == ResponseHead::Length::kValid ? head.length() : INT64_MAX;
+    int64_t& left = bodyLeft_;
+    left = head.lengthState() == ResponseHead::Length::kValid ? head.length() : INT64_MAX;
+    const int64_t declared = left;
     // Reads gather in the buffer and go to the file when the next read would not fit:
     // half the writes with the tool's 10240-byte reads. Paced reads are written at once.
     const bool gather = config.speedLimit <= 0;
     char* buffer = buffer_.get();
     size_t fill = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bodySize), left));
     std::memmove(buffer, buffer + bodyStart, fill);
-    left -= static_cast<int64_t>(fill);
+    // Bytes beyond the answer's end are dropped; the connection then cannot serve another (-1).
+    left = bodySize > fill ? -1 : left - static_cast<int64_t>(fill);
     // Writes what has gathered; kNone to read on, else why this answer is done with.
     auto flush = [&]() -> std::optional<Failure> {
         if (fill == 0)
@@ -272,8 +386,10 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             if (auto done = flush())
                 return *done;
         }
+        // The answer ended before the block. An answer to a closed range that brought bytes
+        // ended as it said it would: the next request asks for the rest, without a pause.
         if (left <= 0)
-            return Failure::kClosedEarly;  // the answer ended before the block
+            return config.options.closedRanges && declared > 0 ? Failure::kNone : Failure::kClosedEarly;
         if (!gather) {
             // One read a second per connection.
             auto due = lastRead + std::chrono::seconds(1);
@@ -294,8 +410,9 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             return f;
         }
         drained = got < readSize;
+        const size_t all = got;
         got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got), left));
-        left -= static_cast<int64_t>(got);
+        left = all > got ? -1 : left - static_cast<int64_t>(got);
         fill += got;
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/failure.h"
+#include "engine/request.h"
 #include "engine/response_head.h"
 #include "engine/url.h"
 #include "platform/tls_stream.h"
@@ -30,6 +31,28 @@ class Connection {
 
   private:
     Failure Attempt();
+    // The connection kept open for the current address (this one's own, else one from the
+    // task's pool), or nullptr.
+    std::unique_ptr<platform::NetStream> TakeKept();
+    // Keeps the socket for the next request when its answer was read to the end and the
+    // server keeps the connection; else it closes.
+    void Keep(std::unique_ptr<platform::NetStream> socket, const ResponseHead& head, Failure f);
+    // The kept connection goes to the task's pool when the connection ends.
+    void ReturnKept();
+    std::string KeyFor(const Url& url) const;
+    RequestInput RequestFor(const Url& url, std::optional<int32_t> rangeFrom) const;
+    Failure ExchangeOnKept(platform::NetStream& socket,
+                           std::optional<int32_t> rangeFrom,
+                           ResponseHead* head,
+                           size_t* bodyStart,
+                           size_t* bodySize,
+                           bool* stale);
+    Failure SendAndReadHead(platform::NetStream& socket,
+                            const std::string& request,
+                            ResponseHead* head,
+                            size_t* bodyStart,
+                            size_t* bodySize,
+                            bool* nothingCame);
     Failure Exchange(platform::NetStream& socket,
                      std::optional<int32_t> rangeFrom,
                      ResponseHead* head,
@@ -45,8 +68,12 @@ class Connection {
     std::optional<size_t> block_;
     std::shared_ptr<std::atomic<bool>> halt_;
     std::unique_ptr<char[]> buffer_;
-    int status_ = 0;  // of the last answer head read, for the task's failure report
-    int64_t brought_ = 0;  // bytes the current attempt wrote to the file
+    int status_ = 0;                             // of the last answer head read, for the task's failure report
+    int64_t brought_ = 0;                        // bytes the current attempt wrote to the file
+    std::optional<int32_t> rangeTo_;             // the last byte a block request asks for
+    int64_t bodyLeft_ = 0;                       // of the answer being read
+    std::unique_ptr<platform::NetStream> kept_;  // open for the next request (keep-alive)
+    std::string keptKey_;                        // the server and route it leads to
 };
 
 }  // namespace engine

@@ -157,7 +157,7 @@ bool ParseProxyAddress(std::string_view text, ProxyAddress* out) {
 std::string ProxyForDisplay(const ProxyAddress& proxy) {
     const char* scheme = proxy.kind == ProxyAddress::Kind::kHttp     ? "http://"
                          : proxy.kind == ProxyAddress::Kind::kSocks5 ? "socks5://"
-                                                                      : "socks5h://";
+                                                                     : "socks5h://";
     return scheme + Authority(proxy.host, proxy.port);
 }
 

@@ -8,7 +8,8 @@ bool BuildRequest(const RequestInput& in, std::string* head) {
         return false;
     std::string range;
     if (in.rangeFrom)
-        range = "Range: bytes=" + std::to_string(*in.rangeFrom) + "-\r\n";
+        range = "Range: bytes=" + std::to_string(*in.rangeFrom) + "-" +
+                (in.rangeTo ? std::to_string(*in.rangeTo) : std::string()) + "\r\n";
     // The range only of the same file, else the whole of the new one (RFC 9110 section 13.1.5).
     if (in.rangeFrom && !in.ifRange.empty())
         range += "If-Range: " + EscapeHeaderValue(in.ifRange) + "\r\n";
@@ -34,7 +35,7 @@ bool BuildRequest(const RequestInput& in, std::string* head) {
         h += range;
         h += "Pragma: no-cache\r\n";
         h += "Cache-Control: no-cache\r\n";
-        h += "Connection: close\r\n\r\n";
+        h += in.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     }
     *head = std::move(h);
     return true;

@@ -18,6 +18,8 @@ struct RequestInput {
     std::optional<int32_t> rangeFrom;    // a block request from this offset
     bool viaProxy = false;               // the request line carries the whole address
     std::string proxyAuthorization;      // with viaProxy: the Proxy-Authorization value, or empty
+    std::optional<int32_t> rangeTo;      // with rangeFrom: up to this byte, included (a closed range)
+    bool keepAlive = false;              // the connection is to stay open for the next request
     std::string ifRange;                 // with a range: "If-Range: " this, unless empty
 };
 

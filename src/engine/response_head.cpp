@@ -83,6 +83,8 @@ void ResponseHead::Line(const std::string& line) {
             return;
         }
         status_ = static_cast<int>(status);
+        // HTTP/1.1 and later minor versions persist by default; so would a later major one.
+        http11_ = line.compare(0, 8, "HTTP/1.0") != 0 && line.compare(0, 8, "HTTP/0.9") != 0;
         state_ = State::kHeaders;
         return;
     }
@@ -105,6 +107,16 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         } else {
             lengthState_ = Length::kValid;
             length_ = static_cast<int32_t>(n);
+        }
+    } else if (EqualNoCase(name, "Connection")) {
+        // A list of options: "close", "keep-alive", or header names.
+        std::string_view rest = value;
+        while (!rest.empty()) {
+            size_t comma = rest.find(',');
+            std::string_view option = Trim(rest.substr(0, comma));
+            connectionClose_ = connectionClose_ || EqualNoCase(option, "close");
+            connectionKeepAlive_ = connectionKeepAlive_ || EqualNoCase(option, "keep-alive");
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         }
     } else if (EqualNoCase(name, "Location")) {
         location_ = value;

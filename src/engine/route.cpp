@@ -64,8 +64,8 @@ Failure Tunnel(platform::NetStream& stream,
                int* proxyStatus) {
     TunnelAnswer answer;
     bool extra = false;
-    Failure f = Converse(stream, BuildConnectRequest(Authority(url.host, url.port), ProxyAuthorization(proxy)), t,
-                         stop, &extra, [&](const char* data, size_t size, std::string*, bool* done) {
+    Failure f = Converse(stream, BuildConnectRequest(Authority(url.host, url.port), ProxyAuthorization(proxy)), t, stop,
+                         &extra, [&](const char* data, size_t size, std::string*, bool* done) {
                              size_t used = answer.Feed(data, size);
                              *done = answer.state() != TunnelAnswer::State::kReading;
                              return used;
@@ -123,12 +123,13 @@ Failure Socks5(platform::NetStream& stream,
     if (greeting.empty())
         return Failure::kResolve;  // a name longer than DNS allows
     bool extra = false;
-    Failure f = Converse(stream, greeting, t, stop, &extra, [&](const char* data, size_t size, std::string* send, bool* done) {
-        size_t used = handshake.Feed(data, size, send);
-        auto state = handshake.state();
-        *done = state == Socks5Handshake::State::kOpen || state == Socks5Handshake::State::kFailed;
-        return used;
-    });
+    Failure f =
+        Converse(stream, greeting, t, stop, &extra, [&](const char* data, size_t size, std::string* send, bool* done) {
+            size_t used = handshake.Feed(data, size, send);
+            auto state = handshake.state();
+            *done = state == Socks5Handshake::State::kOpen || state == Socks5Handshake::State::kFailed;
+            return used;
+        });
     if (f != Failure::kNone)
         return f;
     switch (handshake.error()) {

@@ -62,8 +62,8 @@ class Socks5Handshake {
     State state_ = State::kChoosing;
     Error error_ = Error::kNone;
     int reply_ = 0;
-    std::string got_;   // bytes of the current step so far
-    size_t need_ = 2;   // bytes the current step takes in all
+    std::string got_;  // bytes of the current step so far
+    size_t need_ = 2;  // bytes the current step takes in all
 };
 
 }  // namespace engine

@@ -289,8 +289,8 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             continue;
         b.owner = 0;
         blocksChanged_.notify_all();
-        // The answer runs on in file order: carry on into the next block if nobody has begun it.
-        std::optional<size_t> next = blocks_.TakeAdjacent(*block, conn, NowMs());
+        // The answer runs on into the next block if nobody has begun it (a closed range: if it goes on).
+        auto next = size > 0 || !config_.options.closedRanges ? blocks_.TakeAdjacent(*block, conn, NowMs()) : std::nullopt;
         if (!next)
             return WriteResult::kBlockDone;
         *block = *next;

@@ -12,7 +12,7 @@ namespace engine {
 void Task::PlanBlocks(int32_t length, int64_t nowMs) {
     const auto& resume = config_.options.resume;
     if (!resume) {
-        blocks_.Split(length, config_.connections, nowMs);
+        blocks_.Split(length, ConnectionsFor(length, config_.connections, config_.options), nowMs);
         return;
     }
     blocks_.SplitMissing(length, MissingRanges(length, resume->done), config_.connections, nowMs);

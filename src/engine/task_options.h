@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct ResumeFrom {
     Validators validators;
     std::vector<ByteRange> done;
 };
+class ConnectionPool;
 
 struct TaskOptions {
     // The route to the server: empty for a direct connection, otherwise a proxy address
@@ -41,9 +43,27 @@ struct TaskOptions {
     // A task that ends without the whole file leaves the file it created, for the front end
     // to continue later; without it the engine removes that file (never one it found).
     bool keepPartial = false;
+
+    // Requests that fit the file. With none of these set, every block request is open-ended
+    // and every connection closes after its one answer.
+    //
+    // Each connection gets at least this many bytes of the file: a shorter file is split
+    // among fewer connections, down to one (0: the record's count for every file).
+    int32_t minBytesPerConnection = 0;
+    // Block requests name their last byte too (bytes=a-b), so no server sends more than
+    // the block.
+    bool closedRanges = false;
+    // Connections ask to stay open and serve the next block of the task on the same
+    // connection when the server agrees (HTTP/1.1 persistent connections).
+    bool keepAlive = false;
+    // With keepAlive: where open connections wait for the next task to the same server.
+    std::shared_ptr<ConnectionPool> pool;
     // A name that the resolver says does not exist ends the task at once instead of being
     // retried as a network failure.
     bool hostNotFoundIsFinal = false;
 };
+
+// How many connections a file of `length` bytes is split among.
+int ConnectionsFor(int32_t length, int connections, const TaskOptions& options);
 
 }  // namespace engine

@@ -10,6 +10,7 @@ namespace platform {
 struct FetchResult {
     std::string body;   // exactly what HttpFetch returns
     int status = 0;     // of the last answer; 0 when none came
+    int tunnelStatus = 0;  // an HTTP proxy's answer to CONNECT when it refused the tunnel; else 0
     std::string error;  // why the exchange failed, in English; empty when an answer came whole
 };
 
@@ -20,6 +21,10 @@ struct FetchResult {
 // engine takes it ("http://", "socks5://", "socks5h://", with an optional "user:password@").
 FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel = nullptr,
                     const std::string* proxy = nullptr);
+
+// Whether HttpGet reaches a SOCKS5 proxy itself: libcurl does; WinINet speaks SOCKS in
+// version 4 only, so on Windows such a route is the engine's (engine/page_fetch.h).
+bool HttpGetTakesSocks5();
 
 // The body of the answer to a GET of the address, whatever its status; the bytes that
 // arrived when reading breaks off; empty bytes on any failure before the body and for an

@@ -99,6 +99,55 @@ bool ParseTarget(std::string_view address, Target* t) {
     return true;
 }
 
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A host the engine takes: a name of letters, digits, "-", "." and "_", or an IPv6 address.
+bool UsableHost(std::string_view host) {
+    const bool v6 = host.find(':') != std::string_view::npos;
+    for (char c : host) {
+        const bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_';
+        if (v6 ? !(IsHex(c) || c == ':' || c == '.') : !name)
+            return false;
+    }
+    return !host.empty();
+}
+
+// A user or password as the engine reads it: escapes kept, a "%" that starts none written
+// as "%25"; false when it is longer than SOCKS can carry.
+bool EscapeCredential(std::string_view in, std::string* out) {
+    size_t decoded = 0;
+    for (size_t i = 0; i < in.size(); ++i, ++decoded) {
+        if (in[i] == '%' && i + 2 < in.size() && IsHex(in[i + 1]) && IsHex(in[i + 2])) {
+            *out += in.substr(i, 3);
+            i += 2;
+        } else {
+            *out += in[i] == '%' ? std::string("%25") : std::string(1, in[i]);
+        }
+    }
+    return decoded <= 255;
+}
+
+// "user:password@" for the engine, or false when it cannot carry it. An empty user means
+// no login at all.
+bool EscapeLogin(std::string_view login, std::string* out) {
+    const size_t colon = login.find(':');
+    std::string_view user = login.substr(0, colon);
+    if (user.empty())
+        return true;
+    if (!EscapeCredential(user, out))
+        return false;
+    if (colon != std::string_view::npos) {
+        *out += ':';
+        if (!EscapeCredential(login.substr(colon + 1), out))
+            return false;
+    }
+    *out += '@';
+    return true;
+}
+
 // One entry's value as the engine's proxy address, or empty when it cannot be used.
 // `socks`: the entry was given as "socks=".
 std::string ProxyAddress(std::string_view value, bool socks) {
@@ -118,22 +167,26 @@ std::string ProxyAddress(std::string_view value, bool socks) {
     }
     value = value.substr(0, value.find('/'));
     size_t at = value.rfind('@');
-    std::string_view login = at == std::string_view::npos ? std::string_view() : value.substr(0, at + 1);
+    std::string login;
+    if (at != std::string_view::npos && !EscapeLogin(value.substr(0, at), &login))
+        return std::string();
     std::string_view authority = at == std::string_view::npos ? value : value.substr(at + 1);
     std::string_view host, port;
-    if (!SplitAuthority(authority, &host, &port) || host.empty())
+    if (!SplitAuthority(authority, &host, &port) || !UsableHost(host))
         return std::string();
-    for (char c : host)
-        if (static_cast<unsigned char>(c) < 0x21 || c == 0x7F || c == '@' || c == '[' || c == ']')
-            return std::string();
     if (!port.empty() && !ValidPort(port))
         return std::string();
-    std::string out = kind + "://" + std::string(login);
-    if (host.find(':') != std::string_view::npos)
-        out += "[" + std::string(host) + "]";
-    else
-        out += host;
-    return out + ":" + (port.empty() ? (kind == "http" ? "80" : "1080") : std::string(port));
+    std::string out = kind;
+    out.append("://").append(login);
+    const bool v6 = host.find(':') != std::string_view::npos;
+    if (v6)
+        out += '[';
+    out.append(host);
+    if (v6)
+        out += ']';
+    out += ':';
+    out.append(port.empty() ? std::string_view(kind == "http" ? "80" : "1080") : port);
+    return out;
 }
 
 // "*" stands for any run of characters (none included); both sides are in lower case.

@@ -118,10 +118,12 @@ TEST(NoProxy, Table) {
         ASSERT_TRUE(list.Parse(c.list));
         EXPECT_EQ(list.Bypasses(c.host), c.bypassed);
     }
-    for (const char* bad : {"a/b", "10.0.0.0/", "10.0.0.0/40", "[::1", "[h]", "a\x01b", "a;b", ".", "1.2.3.4/x", "*x"}) {
+    for (const char* bad :
+         {"a/b", "10.0.0.0/", "10.0.0.0/40", "[::1", "[h]", "a\x01b", "a;b", ".", "1.2.3.4/x", "*x", "localhost,a/b"}) {
         SCOPED_TRACE(bad);
         cli::NoProxyList list;
         EXPECT_FALSE(list.Parse(bad));
+        EXPECT_FALSE(list.Bypasses("localhost"));  // nothing of a list that cannot be read
     }
 }
 
@@ -139,14 +141,21 @@ TEST(ProxyChoice, WhereTheProxyComesFrom) {
         {"nothing: the system's", {}, {}, {}, h, "http://sys:8080"},
         {"http_proxy for http", {}, {}, {{"http_proxy", "http://p:1"}}, h, "http://p:1"},
         {"HTTP_PROXY is not read", {}, {}, {{"HTTP_PROXY", "http://p:1"}}, h, "http://sys:8080"},
-        {"http_proxy not for https", {}, {}, {{"http_proxy", "http://p:1"}, {"all_proxy", "socks5://a:2"}}, s,
+        {"http_proxy not for https",
+         {},
+         {},
+         {{"http_proxy", "http://p:1"}, {"all_proxy", "socks5://a:2"}},
+         s,
          "socks5://a:2"},
         {"https_proxy", {}, {}, {{"https_proxy", "http://p:1"}, {"HTTPS_PROXY", "http://q:1"}}, s, "http://p:1"},
         {"HTTPS_PROXY", {}, {}, {{"HTTPS_PROXY", "http://q:1"}}, s, "http://q:1"},
         {"ALL_PROXY", {}, {}, {{"ALL_PROXY", "socks5h://a:2"}}, h, "socks5h://a:2"},
-        {"an empty variable is unset", {}, {}, {{"http_proxy", ""}, {"all_proxy", "socks5://a:2"}}, h,
-         "socks5://a:2"},
-        {"unreadable: the next one", {}, {}, {{"https_proxy", "ftp://x"}, {"HTTPS_PROXY", "http://q:1"}}, s,
+        {"an empty variable is unset", {}, {}, {{"http_proxy", ""}, {"all_proxy", "socks5://a:2"}}, h, "socks5://a:2"},
+        {"unreadable: the next one",
+         {},
+         {},
+         {{"https_proxy", "ftp://x"}, {"HTTPS_PROXY", "http://q:1"}},
+         s,
          "http://q:1"},
         {"--proxy over the variables", "socks5://o:3", {}, {{"http_proxy", "http://p:1"}}, h, "socks5://o:3"},
         {"--proxy \"\": none at all", "", {}, {{"http_proxy", "http://p:1"}}, h, ""},
@@ -154,9 +163,17 @@ TEST(ProxyChoice, WhereTheProxyComesFrom) {
         {"NO_PROXY", {}, {}, {{"http_proxy", "http://p:1"}, {"NO_PROXY", "qzln.com"}}, h, ""},
         {"no_proxy applies to --proxy", "http://o:3", {}, {{"no_proxy", "*"}}, h, ""},
         {"no_proxy applies to the system's", {}, {}, {{"no_proxy", "mp3.qzln.com"}}, h, ""},
-        {"--noproxy over no_proxy", {}, "other.com", {{"http_proxy", "http://p:1"}, {"no_proxy", "*"}}, h,
+        {"--noproxy over no_proxy",
+         {},
+         "other.com",
+         {{"http_proxy", "http://p:1"}, {"no_proxy", "*"}},
+         h,
          "http://p:1"},
-        {"unreadable no_proxy is not used", {}, {}, {{"http_proxy", "http://p:1"}, {"no_proxy", "a/b"}}, h,
+        {"unreadable no_proxy is not used",
+         {},
+         {},
+         {{"http_proxy", "http://p:1"}, {"no_proxy", "a/b"}},
+         h,
          "http://p:1"},
         {"not http", {}, {}, {{"all_proxy", "http://p:1"}}, "ftp://mp3.qzln.com/x", ""},
     };
@@ -168,8 +185,8 @@ TEST(ProxyChoice, WhereTheProxyComesFrom) {
             auto it = c.env.find(name);
             return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
         };
-        choice.Setup(c.proxy, c.noProxy, env, [](const std::string&) { return std::string("http://sys:8080"); },
-                     &warnings);
+        choice.Setup(
+            c.proxy, c.noProxy, env, [](const std::string&) { return std::string("http://sys:8080"); }, &warnings);
         EXPECT_EQ(choice.For(c.address), c.expected);
     }
 }
@@ -179,12 +196,13 @@ TEST(ProxyChoice, UnreadableVariablesNamedNeverShown) {
     cli::ProxyChoice choice;
     const std::map<std::string, std::string> env = {
         {"http_proxy", "http://user:secret@h:0"}, {"ALL_PROXY", "gopher://secret"}, {"NO_PROXY", "secret/x"}};
-    choice.Setup(std::nullopt, std::nullopt,
-                 [&](const char* name) -> std::optional<std::string> {
-                     auto it = env.find(name);
-                     return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
-                 },
-                 nullptr, &warnings);
+    choice.Setup(
+        std::nullopt, std::nullopt,
+        [&](const char* name) -> std::optional<std::string> {
+            auto it = env.find(name);
+            return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+        },
+        nullptr, &warnings);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(warnings[0].rfind("http_proxy ", 0), 0u);
     EXPECT_EQ(warnings[1].rfind("ALL_PROXY ", 0), 0u);

@@ -78,8 +78,8 @@ class ProxyRoute : public ::testing::Test {
         tlsFile_ = testsupport::MakeContent(250000, 22);
         plain_.Route(kPage, testsupport::Respond(200, "<html><script>var u=s_str+\"" + kTrack + ".m4a\"}];</script>"));
         plain_.Route("/mp3/" + kTrack + ".mp3", testsupport::ServeFile(plainFile_));
-        tls_ = std::make_unique<HttpTestServer>(0, testsupport::TlsStreams(testsupport::TestCertFile("good.pem"),
-                                                                           testsupport::TestCertFile("leaf.key")));
+        tls_ = std::make_unique<HttpTestServer>(
+            0, testsupport::TlsStreams(testsupport::TestCertFile("good.pem"), testsupport::TestCertFile("leaf.key")));
         tls_->Route("/files/secure.mp3", testsupport::ServeFile(tlsFile_));
         const std::string rule = "nft add rule inet testnet output tcp dport '{ " + std::to_string(plain_.Port()) +
                                  ", " + std::to_string(tls_->Port()) + " }' meta skuid != nobody reject with tcp reset";
@@ -113,17 +113,19 @@ class ProxyRoute : public ::testing::Test {
         }
         children_.push_back(pid);
     }
-    void StartTinyproxy(const std::string& basicAuth = "") {
+    // `more`: further lines of its configuration.
+    void StartTinyproxy(const std::string& more = "") {
         const fs::path conf = root_ / "tinyproxy.conf";
         std::ofstream(conf) << "User nobody\nGroup nogroup\nPort " << kTinyproxyPort
                             << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 50\nAllow 127.0.0.1\nLogLevel Connect\n"
-                            << (basicAuth.empty() ? "" : "BasicAuth " + basicAuth + "\n");
+                            << more;
         Spawn({"tinyproxy", "-d", "-c", conf.string()}, root_ / "tinyproxy.log");
         ASSERT_TRUE(Listening(kTinyproxyPort));
     }
     void StartMicrosocks(const std::string& user = "", const std::string& password = "") {
-        std::vector<std::string> argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                         "microsocks", "-i", "127.0.0.1", "-p", std::to_string(kSocksPort)};
+        std::vector<std::string> argv = {
+            "setpriv", "--reuid=nobody",          "--regid=nogroup", "--clear-groups", "microsocks", "-i", "127.0.0.1",
+            "-p",      std::to_string(kSocksPort)};
         if (!user.empty())
             argv.insert(argv.end(), {"-u", user, "-P", password});
         Spawn(argv, root_ / "microsocks.log");
@@ -137,8 +139,9 @@ class ProxyRoute : public ::testing::Test {
         return n;
     }
     Finished Run(std::vector<std::string> more) {
-        std::vector<std::string> args{"-d", dir_.string(), "--media-host", plain_.HostPort(), "--ca-file",
-                                      testsupport::TestCertFile("ca.pem"), "--json"};
+        std::vector<std::string> args{
+            "-d",    dir_.string(), "--media-host", plain_.HostPort(), "--ca-file", testsupport::TestCertFile("ca.pem"),
+            "--json"};
         args.insert(args.end(), more.begin(), more.end());
         return clitest::Run(args, scratch_);
     }
@@ -196,7 +199,7 @@ TEST_F(ProxyRoute, Socks5WithPassword) {
 // A wrong or missing password is a failure at once, naming the proxy and never the password; the
 // engine does not try again.
 TEST_F(ProxyRoute, WrongPasswordFailsAtOnce) {
-    StartTinyproxy("qzln right");
+    StartTinyproxy("BasicAuth qzln right\n");
     StartMicrosocks("qzln", "right");
     const std::string secret = "Wr0ngSecret";
     const std::string http = "http://qzln:" + secret + "@127.0.0.1:" + std::to_string(kTinyproxyPort);
@@ -215,9 +218,14 @@ TEST_F(ProxyRoute, WrongPasswordFailsAtOnce) {
          "audio download failed: the proxy http://127.0.0.1:3128 wants a user name and password (HTTP 407)"},
         {"socks5h://127.0.0.1:1080", plainAudio,
          "audio download failed: the proxy socks5h://127.0.0.1:1080 wants a user name and password"},
-        {socks, SecureUrl(), "audio download failed: the proxy socks5://127.0.0.1:1080 refused the user name and password"},
-        {http, PageUrl(), "page could not be fetched through the proxy http://127.0.0.1:3128: the proxy refused the "
-                          "user name and password (HTTP 401)"},
+        {socks, SecureUrl(),
+         "audio download failed: the proxy socks5://127.0.0.1:1080 refused the user name and password"},
+        {http, PageUrl(),
+         "page could not be fetched through the proxy http://127.0.0.1:3128: the proxy refused the "
+         "user name and password (HTTP 401)"},
+        {http, tls_->BaseUrl() + kPage,
+         "page could not be fetched through the proxy http://127.0.0.1:3128: the proxy refused the "
+         "user name and password (HTTP 401)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address + " through " + c.proxy.substr(0, 5));
@@ -230,6 +238,17 @@ TEST_F(ProxyRoute, WrongPasswordFailsAtOnce) {
     }
     EXPECT_EQ(plain_.RequestCount(), 0u);
     EXPECT_EQ(tls_->RequestCount(), 0u);
+}
+
+// A proxy that will not tunnel to the port: refused at once, the proxy and its status named.
+TEST_F(ProxyRoute, TunnelRefused) {
+    StartTinyproxy("ConnectPort 443\n");
+    Finished f;
+    EXPECT_LT(SecondsOf([&] { f = Run({"--proxy", "127.0.0.1:3128", SecureUrl()}); }), 4.0);
+    EXPECT_EQ(f.exitCode, 1);
+    EXPECT_EQ(JsonField(f.out, "reason"),
+              "audio download failed: the proxy http://127.0.0.1:3128 refused the connection (HTTP 403)")
+        << f.out;
 }
 
 // The environment as curl reads it, no_proxy included: the page goes direct, where the

@@ -207,6 +207,55 @@ TEST_F(QzlnGet, ThreeFilesAtOnce) {
     EXPECT_EQ(together, 3);
 }
 
+// A list of small files from one server that keeps its connections open: one request per
+// file, all over one connection, in the clear and over TLS; the file of 3 MiB is split
+// into closed ranges of at least 1 MiB each.
+TEST_F(QzlnGet, AListOfSmallFilesTakesOneConnection) {
+    HttpTestServer secure(0, testsupport::TlsStreams(testsupport::TestCertFile("good.pem"),
+                                                     testsupport::TestCertFile("leaf.key")));
+    testsupport::FileOptions keep;
+    keep.keepAlive = true;
+    for (HttpTestServer* server : {&server_, &secure}) {
+        SCOPED_TRACE(server->BaseUrl());
+        fs::remove_all(dir_);
+        std::vector<std::string> args = Args({"-j", "1", "-q", "--ca-file", testsupport::TestCertFile("ca.pem")});
+        std::vector<std::shared_ptr<const std::string>> contents;
+        for (int i = 0; i < 4; ++i) {
+            contents.push_back(testsupport::MakeContent(300000, 20 + static_cast<uint32_t>(i)));
+            server->Route("/k/" + std::to_string(i) + ".mp3", testsupport::ServeFile(contents.back(), keep));
+            args.push_back(server->BaseUrl() + "/k/" + std::to_string(i) + ".mp3");
+        }
+        Finished f = clitest::Run(args, scratch_);
+        EXPECT_EQ(f.exitCode, 0) << f.err;
+        auto requests = server->Requests();
+        ASSERT_EQ(requests.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(ReadFile(dir_ / (std::to_string(i) + ".mp3")), *contents[static_cast<size_t>(i)]) << i;
+            EXPECT_EQ(requests[static_cast<size_t>(i)].Header("Range"), std::nullopt);
+            EXPECT_EQ(requests[static_cast<size_t>(i)].Header("Connection"), "keep-alive");
+        }
+        EXPECT_EQ(server->Accepted(), 1);
+    }
+
+    // Three blocks of a file of 3 MiB ask for exactly their bytes.
+    auto big = testsupport::MakeContent(3 * 1024 * 1024, 30);
+    keep.bytesPerSecond = 8 * 1024 * 1024;  // the first answer does not run through the file at once
+    server_.Route("/k/big.mp3", testsupport::ServeFile(big, keep));
+    server_.ClearRequests();
+    Finished f = clitest::Run(Args({"-q", "-n", "5", Url("/k/big.mp3")}), scratch_);
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_EQ(ReadFile(dir_ / "big.mp3"), *big);
+    int ranged = 0;
+    for (const auto& r : server_.Requests()) {
+        if (auto range = r.Header("Range")) {
+            ++ranged;
+            EXPECT_NE(range->back(), '-') << *range;  // a closed range
+        }
+    }
+    EXPECT_GE(ranged, 2);
+    secure.Stop();
+}
+
 // Slow and flaky hosts: answers in bursts with gaps (8 KiB every 200 ms per connection), and
 // answers cut after 0.5-3 MiB on one connection. Each completes with few requests; the cuts
 // are retried at once (with a 5 s pause each, the 20 MiB would need about a minute).

@@ -11,86 +11,18 @@
 #include <sstream>
 
 #include "support/http_test_server.h"
+#include "support/system_proxy_setting.h"
+#include "wine_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::wstring Widen(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return w;
-}
-
-std::string Narrow(const std::wstring& w) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-// The program path comes from ctest as a Unix path.
-std::wstring ProgramPath() {
-    const char* exe = std::getenv("QZLN_GET_EXE");
-    if (!exe)
-        return L"";
-    std::wstring unix = Widen(exe);
-    wchar_t* (*toDos)(const char*) = nullptr;
-    if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
-        toDos = reinterpret_cast<wchar_t* (*)(const char*)>(
-            reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
-    if (!toDos || unix.empty() || unix[0] != L'/')
-        return unix;
-    wchar_t* dos = toDos(exe);
-    std::wstring out = dos ? dos : unix;
-    HeapFree(GetProcessHeap(), 0, dos);
-    return out;
-}
-
-struct Output {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string out, err;
-};
-
-// Runs the program with stdout and stderr in files (not a console).
-Output RunProgram(const std::wstring& arguments, const fs::path& scratch) {
-    Output o;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const fs::path outPath = scratch / "stdout", errPath = scratch / "stderr";
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi{};
-    const std::wstring program = ProgramPath();
-    std::wstring line = L"\"" + program + L"\" " + arguments;
-    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0)
-            TerminateProcess(pi.hProcess, 99);
-        GetExitCodeProcess(pi.hProcess, &o.exitCode);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
-        ADD_FAILURE() << "cannot start the program";
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    o.out = ReadFile(outPath);
-    o.err = ReadFile(errPath);
-    return o;
-}
+using winetest::Narrow;
+using winetest::Output;
+using winetest::ProgramPath;
+using winetest::ReadFile;
+using winetest::RunProgram;
+using winetest::Widen;
 
 TEST(QzlnGetWindows, PageAndDirectAddress) {
     if (ProgramPath().empty())
@@ -134,6 +66,92 @@ TEST(QzlnGetWindows, PageAndDirectAddress) {
     EXPECT_NE(o.out.find("\"file\":\"" + folderJson + chinese + ".mp3\",\"bytes\":200000,"), std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("\"outcome\":\"complete\""), std::string::npos) << o.out;
+    fs::remove_all(folder, ignored);
+    fs::remove_all(scratch, ignored);
+}
+
+// Without options or variables, the user's system proxy (tinyproxy on the host,
+// QZLN_WINE_PROXY): the page and the audio both reach the site through it.
+TEST(QzlnGetWindows, SystemProxyCarriesThePageAndTheAudio) {
+    if (ProgramPath().empty())
+        GTEST_SKIP() << "QZLN_GET_EXE not set";
+    const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
+    ASSERT_TRUE(proxyDir) << "ctest starts the proxy";
+    std::string port;
+    std::ifstream(std::string(proxyDir) + "/port") >> port;
+    ASSERT_FALSE(port.empty());
+    const std::wstring run = std::to_wstring(GetCurrentProcessId());
+    const fs::path folder = L"C:\\users\\Public\\qzln-get proxy " + run;
+    const fs::path scratch = L"C:\\users\\Public\\qzln-get proxy scratch " + run;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(scratch);
+
+    testsupport::HttpTestServer server;
+    server.Route("/play/3.html", testsupport::Respond(200, "<script>var l=[{u:s_str+\"routed.m4a\"}];</script>"));
+    auto song = testsupport::MakeContent(300000, 24);
+    server.Route("/mp3/routed.mp3", testsupport::ServeFile(song));
+    Output o;
+    {
+        // Loopback is proxied too, so that the local site stands for a remote one.
+        SystemProxySetting setting("127.0.0.1:" + port, "<-loopback>");
+        o = RunProgram(L"-d \"" + folder.wstring() + L"\" --media-host " + Widen(server.HostPort()) + L" " +
+                           Widen(server.BaseUrl() + "/play/3.html"),
+                       scratch);
+    }
+    server.Stop();
+    EXPECT_EQ(o.exitCode, 0u) << o.err;
+    EXPECT_EQ(ReadFile(folder / L"routed.mp3"), *song);
+    int pages = 0, audio = 0;
+    for (const testsupport::Request& r : server.Requests()) {
+        SCOPED_TRACE(r.raw);
+        pages += r.target == "/play/3.html";
+        audio += r.target == "/mp3/routed.mp3";
+        EXPECT_NE(r.Header("Via").value_or("").find("tinyproxy"), std::string::npos);
+    }
+    EXPECT_EQ(pages, 1);
+    EXPECT_GE(audio, 1);
+    fs::remove_all(folder, ignored);
+    fs::remove_all(scratch, ignored);
+}
+
+// A SOCKS5 proxy (microsocks on the host, QZLN_WINE_PROXY): WinINet cannot take it, so the
+// page goes over the engine's own route like the audio; the proxy connects once for each.
+TEST(QzlnGetWindows, Socks5ProxyCarriesThePageToo) {
+    if (ProgramPath().empty())
+        GTEST_SKIP() << "QZLN_GET_EXE not set";
+    const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
+    ASSERT_TRUE(proxyDir) << "ctest starts the proxies";
+    std::string port;
+    std::ifstream(std::string(proxyDir) + "/socks_port") >> port;
+    ASSERT_FALSE(port.empty());
+    const std::wstring run = std::to_wstring(GetCurrentProcessId());
+    const fs::path folder = L"C:\\users\\Public\\qzln-get socks " + run;
+    const fs::path scratch = L"C:\\users\\Public\\qzln-get socks scratch " + run;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(scratch);
+
+    testsupport::HttpTestServer server;
+    server.Route("/play/4.html", testsupport::Respond(200, "<script>var l=[{u:s_str+\"socks.m4a\"}];</script>"));
+    auto song = testsupport::MakeContent(100000, 25);
+    server.Route("/mp3/socks.mp3", testsupport::ServeFile(song));
+    const std::string log = std::string(proxyDir) + "/microsocks.log";
+    const std::string before = ReadFile(log);
+    Output o = RunProgram(L"-n 1 --proxy socks5://127.0.0.1:" + Widen(port) + L" -d \"" + folder.wstring() +
+                              L"\" --media-host " + Widen(server.HostPort()) + L" " +
+                              Widen(server.BaseUrl() + "/play/4.html"),
+                          scratch);
+    server.Stop();
+    EXPECT_EQ(o.exitCode, 0u) << o.err;
+    EXPECT_EQ(ReadFile(folder / L"socks.mp3"), *song);
+    const std::string made = ReadFile(log).substr(before.size());
+    const std::string line = "connected to " + server.HostPort();
+    int connections = 0;
+    for (size_t at = made.find(line); at != std::string::npos; at = made.find(line, at + 1))
+        ++connections;
+    EXPECT_EQ(connections, 2) << made;
+    EXPECT_EQ(server.RequestCount(), 2u);
     fs::remove_all(folder, ignored);
     fs::remove_all(scratch, ignored);
 }

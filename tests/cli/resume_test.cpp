@@ -46,15 +46,18 @@ testsupport::Handler CountingFile(std::shared_ptr<const std::string> content,
                                   int rate,
                                   std::shared_ptr<std::atomic<int64_t>> sent) {
     return [=](const testsupport::Request& req, testsupport::Connection& c) {
-        const size_t size = content->size();
-        size_t from = 0;
+        size_t size = content->size(), from = 0;  // the answer is [from, size)
         auto range = req.Header("Range");
         auto ifRange = req.Header("If-Range");
         const bool ranged = range && (!ifRange || *ifRange == etag);
-        if (ranged)
+        if (ranged) {
             from = std::stoull(range->substr(6));
+            const std::string last = range->substr(range->find('-') + 1);
+            if (!last.empty())
+                size = std::min(size, static_cast<size_t>(std::stoull(last)) + 1);
+        }
         std::string head = ranged ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) +
-                                        "-" + std::to_string(size - 1) + "/" + std::to_string(size) + "\r\n"
+                                        "-" + std::to_string(size - 1) + "/" + std::to_string(content->size()) + "\r\n"
                                   : "HTTP/1.1 200 OK\r\n";
         head += "Content-Length: " + std::to_string(size - from) + "\r\nETag: " + etag + "\r\nConnection: close\r\n\r\n";
         if (!c.Send(head))

@@ -104,7 +104,9 @@ std::vector<Answers> Staggered(Answers a, int stepMs) {
 }
 
 TEST(BlockRuleTest, DeliveryPatterns) {
-    const Answers fast{10, 10240, 10};  // about 1 MB/s
+    const Answers fast{10, 10240, 10};                  // about 1 MB/s
+    const Answers stallAlways{10, 10240, 10, 8192, 0};  // every answer stops after 8 KiB
+    const Answers stallLater{10, 10240, 10, 8192, 1};   // ... every answer but the first
     struct Case {
         const char* name;
         int32_t length;
@@ -125,10 +127,8 @@ TEST(BlockRuleTest, DeliveryPatterns) {
         {"one stalls after 8 KiB", 400000, {fast, {10, 10240, 10, 8192}, fast, fast, fast}, 1500, 1, 1},
         // Every answer after the first stalls: the block goes to each connection at most once,
         // then waits for its owner's own time-out and retry.
-        {"two that stall on later answers", 100000, {{10, 10240, 10, 8192, 1}, {10, 10240, 10, 8192, 0}}, -1, 1, 1,
-         20000},
-        {"three that stall on later answers", 150000,
-         {{10, 10240, 10, 8192, 1}, {10, 10240, 10, 8192, 1}, {10, 10240, 10, 8192, 0}}, -1, 2, 2, 20000},
+        {"two that stall on later answers", 100000, {stallLater, stallAlways}, -1, 1, 1, 20000},
+        {"three that stall on later answers", 150000, {stallLater, stallLater, stallAlways}, -1, 2, 2, 20000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

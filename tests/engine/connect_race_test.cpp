@@ -38,7 +38,7 @@ class ScriptedAttempts : public ConnectAttempts {
         now = until;
         for (size_t k = 0; k < pending.size(); ++k) {
             const size_t i = pending[k];
-            states[k] = FinishAt(i) > now                    ? ConnectState::kPending
+            states[k] = FinishAt(i) > now                      ? ConnectState::kPending
                         : script_[i].kind == Script::kConnects ? ConnectState::kConnected
                                                                : ConnectState::kFailed;
         }
@@ -74,8 +74,13 @@ TEST(ConnectRaceTest, Race) {
         {"one address", {ok5}, 5000, NetStatus::kOk, 0, 5, {0}},
         {"black-holed first, next after 250 ms", {dead, ok5}, 5000, NetStatus::kOk, 1, 255, {0, 250}},
         {"a refusal starts the next at once", {refused, ok5}, 5000, NetStatus::kOk, 1, 35, {0, 30}},
-        {"a failure at start starts the next at once", {failsAtStart, failsAtStart, ok5}, 5000, NetStatus::kOk, 2,
-         5, {0, 0, 0}},
+        {"a failure at start starts the next at once",
+         {failsAtStart, failsAtStart, ok5},
+         5000,
+         NetStatus::kOk,
+         2,
+         5,
+         {0, 0, 0}},
         {"a later failure frees the way too", {dead, refused, ok5}, 5000, NetStatus::kOk, 2, 285, {0, 250, 280}},
         {"the earlier attempt may still win",
          {{Script::kConnects, 400}, {Script::kConnects, 300}},
@@ -86,13 +91,16 @@ TEST(ConnectRaceTest, Race) {
          {0, 250}},
         {"the later attempt may win", {{Script::kConnects, 1000}, ok5}, 5000, NetStatus::kOk, 1, 255, {0, 250}},
         {"every address refused", {refused, refused, refused}, 5000, NetStatus::kConnectFailed, 0, 90, {0, 30, 60}},
-        {"every address failing at start", {failsAtStart, failsAtStart}, 5000, NetStatus::kConnectFailed, 0, 0,
-         {0, 0}},
+        {"every address failing at start", {failsAtStart, failsAtStart}, 5000, NetStatus::kConnectFailed, 0, 0, {0, 0}},
         {"no address", {}, 5000, NetStatus::kConnectFailed, 0, 0, {}},
-        {"the time-out bounds the whole race", {dead, dead, dead, dead}, 600, NetStatus::kTimedOut, 0, 600,
+        {"the time-out bounds the whole race",
+         {dead, dead, dead, dead},
+         600,
+         NetStatus::kTimedOut,
+         0,
+         600,
          {0, 250, 500}},
-        {"a winner just before the time-out", {dead, {Script::kConnects, 340}}, 600, NetStatus::kOk, 1, 590,
-         {0, 250}},
+        {"a winner just before the time-out", {dead, {Script::kConnects, 340}}, 600, NetStatus::kOk, 1, 590, {0, 250}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

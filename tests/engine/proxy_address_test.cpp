@@ -44,22 +44,22 @@ TEST(ProxyAddressTest, Unreadable) {
     const std::string longUser(256, 'u');
     const char* cases[] = {
         "",
-        "https://h:1",       // a TLS proxy is not one of ours
-        "socks4://h:1",      // nor SOCKS4
-        "http://",           // no host
-        "http://h:0",        // port out of range
-        "http://h:65536",    //
-        "http://h:",         // empty port
-        "http://h:8x",       //
-        "http://h/path",     // only a final "/"
-        "http://@h",         // empty user
-        "http://u%zz@h",     // bad escape
-        "http://u%4@h",      // cut-off escape
-        "http://h h:1",      // space in the host
-        "http://[::1:1",     // unclosed bracket
-        "http://[]:1",       //
-        "http://[zz]:1",     //
-        "http://h:1:2",      //
+        "https://h:1",     // a TLS proxy is not one of ours
+        "socks4://h:1",    // nor SOCKS4
+        "http://",         // no host
+        "http://h:0",      // port out of range
+        "http://h:65536",  //
+        "http://h:",       // empty port
+        "http://h:8x",     //
+        "http://h/path",   // only a final "/"
+        "http://@h",       // empty user
+        "http://u%zz@h",   // bad escape
+        "http://u%4@h",    // cut-off escape
+        "http://h h:1",    // space in the host
+        "http://[::1:1",   // unclosed bracket
+        "http://[]:1",     //
+        "http://[zz]:1",   //
+        "http://h:1:2",    //
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

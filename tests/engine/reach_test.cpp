@@ -1,5 +1,6 @@
 // The engine on the reachability test network (tests/support/testnet.sh, started by ctest):
-// dual.qzln.test gives ::1 first and 127.0.0.1 second, and TCP over IPv6 goes nowhere.
+// dual.qzln.test gives ::1 first and 127.0.0.1 second, TCP over IPv6 goes nowhere, and a
+// name missing from the hosts file does not exist.
 #include <chrono>
 #include <cstdlib>
 
@@ -29,6 +30,29 @@ TEST_F(ReachTest, BlackHoledIpv6) {
     RunTask(d, ToolParam("http://dual.qzln.test:" + std::to_string(server_.Port()) + "/mp3/t.mp3", Path("t.mp3")));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "t.mp3"), *content));
+}
+
+// A name that does not exist: the window's task (no options) keeps trying as after any
+// network failure; the terminal program's ends at once and names the host.
+TEST_F(ReachTest, NameThatDoesNotExist) {
+    const std::string address = "http://nosuch.qzln.test:" + std::to_string(server_.Port()) + "/mp3/t.mp3";
+    {
+        Download d;
+        ASSERT_TRUE(engine::AddTask(d, ToolParam(address, Path("w.mp3"))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(engine::IsBusy(d));
+        EXPECT_EQ(log_.Count(engine::kEventTaskEnded), 0);
+    }  // stopped here
+    log_.Reset();
+    Download d;
+    engine::TaskOptions options;
+    options.hostNotFoundIsFinal = true;
+    ASSERT_TRUE(engine::AddTask(d, ToolParam(address, Path("t.mp3")), options));
+    EXPECT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 1000));
+    engine::TaskReport report = engine::GetTaskReport(d);
+    EXPECT_EQ(report.failure, engine::Failure::kHostNotFound);
+    EXPECT_EQ(report.host, "nosuch.qzln.test");
+    EXPECT_EQ(server_.Accepted(), 0);
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ TEST(RequestTest, ExactBytes) {
     proxyBlock.rangeFrom = 7;
     RequestInput proxyAuth = proxyBlock;
     proxyAuth.proxyAuthorization = "Basic dTpw";
+    RequestInput closedBlock = block;  // the terminal program's: a closed range on a kept connection
+    closedBlock.rangeTo = 3145727;
+    closedBlock.keepAlive = true;
+    RequestInput keptFirst = Input("http://h/x.mp3");
+    keptFirst.keepAlive = true;
     RequestInput moved;
     ASSERT_TRUE(ResolveLocation(Input("https://h/a/b.mp3").url, "/this/moo.html/14130002#fragmentpart", &moved.url));
     const Case cases[] = {
@@ -48,6 +53,15 @@ TEST(RequestTest, ExactBytes) {
          "GET /mp3/a%20b.mp3 HTTP/1.1\r\nHost: mp3.qzln.com:8080\r\nAccept: */*\r\n"
          "Referer: http://mp3.qzln.com:8080/mp3\r\n" +
              ua + "Range: bytes=2097152-\r\n" + tail},
+        {"closed block request, kept open", closedBlock,
+         "GET /mp3/a%20b.mp3 HTTP/1.1\r\nHost: mp3.qzln.com:8080\r\nAccept: */*\r\n"
+         "Referer: http://mp3.qzln.com:8080/mp3\r\n" +
+             ua +
+             "Range: bytes=2097152-3145727\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n"
+             "Connection: keep-alive\r\n\r\n"},
+        {"first request, kept open", keptFirst,
+         "GET /x.mp3 HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nReferer: http://h\r\n" + ua +
+             "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n"},
         {"given referer", referer,
          "GET /x.mp3 HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nReferer: http://page/%0D%0AX: 1\r\n" + ua + tail},
         {"empty referer", emptyReferer, "GET /x.mp3 HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nReferer: \r\n" + ua + tail},

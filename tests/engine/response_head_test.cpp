@@ -125,5 +125,26 @@ TEST(ResponseHeadTest, LocationContentRangeAndCoding) {
     EXPECT_FALSE(h.transferCoded());
 }
 
+TEST(ResponseHeadTest, WhetherTheConnectionStaysOpen) {
+    struct Row {
+        const char* head;
+        bool kept;
+    } rows[] = {
+        {"HTTP/1.1 200 OK\r\n\r\n", true},
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", false},
+        {"HTTP/1.1 200 OK\r\nconnection: Keep-Alive, CLOSE\r\n\r\n", false},
+        {"HTTP/1.1 200 OK\r\nConnection: x-trace\r\nConnection: close\r\n\r\n", false},
+        {"HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n\r\n", true},
+        {"HTTP/1.1 200 OK\r\nConnection: closed\r\n\r\n", true},
+        {"HTTP/1.0 200 OK\r\n\r\n", false},
+        {"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n\r\n", true},
+        {"HTTP/1.0 200 OK\r\nConnection: keep-alive,close\r\n\r\n", false},
+    };
+    for (const Row& r : rows) {
+        Check({r.head, r.head, State::kDone, 200, Length::kAbsent, 0},
+              [&](const ResponseHead& h) { EXPECT_EQ(h.keepsConnection(), r.kept); });
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -37,6 +37,12 @@ TEST(ProxyFromList, ChoosesTheEntryForTheAddress) {
         {"socks5://p", "", "http://qzln.test/", "socks5://p:1080"},
         {"https=socks://p:7", "", "https://qzln.test/", "socks5://p:7"},
         {"u:pw@p:3128", "", "http://qzln.test/", "http://u:pw@p:3128"},
+        // Only what the engine can read: escapes kept, a stray "%" escaped, no user no login;
+        // host names of letters, digits, "-", "." and "_".
+        {"u:p%41%zz@p:3128", "", "http://qzln.test/", "http://u:p%41%25zz@p:3128"},
+        {":pw@p:3128", "", "http://qzln.test/", "http://p:3128"},
+        {"http=bad!host:1;http=good_host:2", "", "http://qzln.test/", "http://good_host:2"},
+        {"[fe80::1%25eth0]:3128", "", "http://qzln.test/", ""},
         {"[::1]:8080", "<-loopback>", "http://qzln.test/", "http://[::1]:8080"},
         {"::1", "", "http://qzln.test/", "http://[::1]:80"},
         // Nothing to use.

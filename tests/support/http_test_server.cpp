@@ -204,27 +204,33 @@ void HttpTestServer::Serve(sock::Handle s, int index) {
     Connection conn(s, *stream, stopping_);
     std::string head;
     char buf[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxHead) {
-        long n = stream->Recv(buf, sizeof buf);
-        if (n <= 0) break;
-        head.append(buf, static_cast<size_t>(n));
-    }
-    size_t end = head.find("\r\n\r\n");
-    if (end != std::string::npos && !stopping_) {
-        Request req = ParseHead(head.substr(0, end + 4));
-        req.connectionIndex = index;
-        Handler handler;
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(req);
-            auto it = routes_.find(req.target);
-            if (it == routes_.end()) it = routes_.find(req.target.substr(0, req.target.find('?')));
-            handler = it != routes_.end() ? it->second : default_;
+    // One request, or more while the handler keeps the connection open.
+    for (bool more = true; more;) {
+        more = false;
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxHead) {
+            long n = stream->Recv(buf, sizeof buf);
+            if (n <= 0) break;
+            head.append(buf, static_cast<size_t>(n));
         }
-        if (handler)
-            handler(req, conn);
-        else
-            conn.Send(MakeReply(404, "not found"));
+        size_t end = head.find("\r\n\r\n");
+        if (end != std::string::npos && !stopping_) {
+            Request req = ParseHead(head.substr(0, end + 4));
+            req.connectionIndex = index;
+            Handler handler;
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(req);
+                auto it = routes_.find(req.target);
+                if (it == routes_.end()) it = routes_.find(req.target.substr(0, req.target.find('?')));
+                handler = it != routes_.end() ? it->second : default_;
+            }
+            if (handler)
+                handler(req, conn);
+            else
+                conn.Send(MakeReply(404, "not found"));
+            head.erase(0, end + 4);
+            more = conn.TakeKeepOpen() && !conn.closed();
+        }
     }
     if (!conn.closed()) stream->Finish();
     stream.reset();
@@ -257,7 +263,7 @@ Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions option
             size_t dash = bytes.find('-');
             if (dash != std::string::npos) {
                 from = std::strtoull(bytes.substr(0, dash).c_str(), nullptr, 10);
-                if (dash + 1 < bytes.size()) to = std::min<size_t>(data.size(), std::strtoull(bytes.c_str() + dash + 1, nullptr, 10) + 1);
+                if (dash + 1 < bytes.size() && !options.ignoreRangeEnd) to = std::min<size_t>(data.size(), std::strtoull(bytes.c_str() + dash + 1, nullptr, 10) + 1);
                 ranged = true;
             }
         }
@@ -272,7 +278,9 @@ Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions option
                     std::to_string(data.size()) + "\r\n";
         if (!options.omitLength) head += options.lengthHeader + ": " + std::to_string(to - from) + "\r\n";
         for (const auto& h : options.extraHeaders) head += h + "\r\n";
-        head += "Content-Type: audio/mpeg\r\nAccept-Ranges: bytes\r\nConnection: close\r\n\r\n";
+        const bool keep = options.keepAlive && req.Header("Connection") != "close";
+        head += "Content-Type: audio/mpeg\r\nAccept-Ranges: bytes\r\n";
+        head += keep ? "\r\n" : "Connection: close\r\n\r\n";
         if (!c.Send(head)) return;
         std::string_view body = std::string_view(data).substr(from, to - from);
         bool hasRange = req.Header("Range").has_value();
@@ -298,6 +306,7 @@ Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions option
         bool sent = options.burstBytes > 0 ? c.SendBursts(body, options.burstBytes, options.burstEveryMs)
                                            : c.SendPaced(body, options.bytesPerSecond);
         if (sent && cut) c.Cut();
+        if (sent && !cut && keep) c.KeepOpen();
     };
 }
 

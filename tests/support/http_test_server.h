@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/test_socket.h"
@@ -55,6 +56,9 @@ public:
     void SleepMs(int ms);  // returns early when the server stops
     bool Stopping() const { return stopping_; }
     bool closed() const { return closed_; }
+    // After the handler, the server reads the next request on this connection (keep-alive).
+    void KeepOpen() { keepOpen_ = true; }
+    bool TakeKeepOpen() { return std::exchange(keepOpen_, false); }
     uint64_t sent() const { return sent_; }  // bytes handed to the stream so far
 
 private:
@@ -62,6 +66,7 @@ private:
     Stream& stream_;
     const std::atomic<bool>& stopping_;
     bool closed_ = false;
+    bool keepOpen_ = false;
     uint64_t sent_ = 0;
 };
 
@@ -133,6 +138,10 @@ struct FileOptions {
     size_t faultAfter = 0;
     int contentRangeShift = 0;  // a 206 whose Content-Range claims to start this much later
     std::vector<std::string> extraHeaders;  // further header lines of every answer
+    // HTTP/1.1 persistent connections: no "Connection: close", and the next request is read
+    // on the same connection (unless the request asked to close).
+    bool keepAlive = false;
+    bool ignoreRangeEnd = false;  // "bytes=a-b" is answered as "bytes=a-": more than asked
     // Bursts: `burstBytes` of body at once, then a pause of `burstEveryMs` (in place of
     // bytesPerSecond).
     size_t burstBytes = 0;

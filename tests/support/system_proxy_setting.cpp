@@ -53,7 +53,8 @@ void WriteText(const wchar_t* key, const wchar_t* name, const std::string& text)
 
 }  // namespace
 
-SystemProxySetting::SystemProxySetting(const std::string& server, const std::string& bypass,
+SystemProxySetting::SystemProxySetting(const std::string& server,
+                                       const std::string& bypass,
                                        const std::string& script) {
     const std::pair<const wchar_t*, const wchar_t*> values[] = {{kSettings, L"ProxyEnable"},
                                                                 {kSettings, L"ProxyServer"},
@@ -68,8 +69,8 @@ SystemProxySetting::SystemProxySetting(const std::string& server, const std::str
         if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &s.type, nullptr, &size) ==
             ERROR_SUCCESS) {
             s.data.resize(size);
-            s.existed = RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &s.type,
-                                     s.data.data(), &size) == ERROR_SUCCESS;
+            s.existed = RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &s.type, s.data.data(),
+                                     &size) == ERROR_SUCCESS;
             s.data.resize(size);
         }
         saved_.push_back(std::move(s));

@@ -37,13 +37,12 @@ TEST(SystemProxy, FollowsTheUsersSettings) {
 
 TEST(SystemProxy, AsksTheAutoConfigurationScript) {
     testsupport::HttpTestServer server;
-    server.Route("/proxy.pac",
-                 testsupport::Respond(200,
-                                      "function FindProxyForURL(url, host) {\n"
-                                      "  if (host == \"direct.test\") return \"DIRECT\";\n"
-                                      "  return \"PROXY 127.0.0.1:3128; DIRECT\";\n"
-                                      "}\n",
-                                      {"Content-Type: application/x-ns-proxy-autoconfig"}));
+    server.Route("/proxy.pac", testsupport::Respond(200,
+                                                    "function FindProxyForURL(url, host) {\n"
+                                                    "  if (host == \"direct.test\") return \"DIRECT\";\n"
+                                                    "  return \"PROXY 127.0.0.1:3128; DIRECT\";\n"
+                                                    "}\n",
+                                                    {"Content-Type: application/x-ns-proxy-autoconfig"}));
     // The fixed list stands beside the script, which decides while it answers.
     SystemProxySetting setting("127.0.0.1:9999", "", server.BaseUrl() + "/proxy.pac");
     EXPECT_EQ(platform::SystemProxyFor("http://qzln.test/a.mp3"), "http://127.0.0.1:3128");

@@ -251,7 +251,8 @@ TEST_F(WholeJobTest, HttpsPageThenACertificateFailure) {
 }
 
 // With a proxy set for the user (tinyproxy on the host, QZLN_WINE_PROXY), the page and every
-// request of the download go through it: each reaches the site with the proxy's Via line.
+// request of the download go through it: each reaches the site with the proxy's Via line; an
+// https download goes through a tunnel of the proxy.
 TEST_F(WholeJobTest, PageAndDownloadTakeTheSystemProxy) {
     const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
     ASSERT_TRUE(proxyDir) << "ctest starts the proxy";
@@ -269,17 +270,44 @@ TEST_F(WholeJobTest, PageAndDownloadTakeTheSystemProxy) {
     Answer(*done, IDOK);
     EXPECT_TRUE(WaitGone(done->hwnd, 5000));
     EXPECT_TRUE(ReadFile(fs::path(folder_) / "gui-track.mp3") == *content_) << "the downloaded file differs";
+
+    // An https audio address: a CONNECT tunnel through the same proxy, the certificate
+    // checked inside it being the site's.
+    const char* site = std::getenv("QZLN_TLS_SITE");
+    const char* certs = std::getenv("QZLN_TEST_CERTS");
+    ASSERT_TRUE(site && certs) << "ctest starts the local https site";
+    int good = 0;
+    std::ifstream(std::string(site) + "/ports") >> good;
+    ASSERT_GT(good, 0);
+    testsupport::TrustedTestCa ca(std::string(certs) + "/ca.pem");
+    ASSERT_TRUE(ca.ok());
+    ASSERT_TRUE(SetText(C(L"编辑框2"), L"https://localhost:" + std::to_wstring(good) + L"/big.bin"));
+    Click(C(L"按钮2"));
+    HWND dialog = WaitForFolderDialog(process_->Id(), 20000);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ChooseFolder(dialog, folder_));
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(window_) != FALSE; }, 5000));
+    Click(C(L"按钮3"));
+    done = WaitForBox(process_->Id(), 60000);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->text, L"下载完毕，请去保存目录的位置打开吧。");
+    Answer(*done, IDOK);
+    EXPECT_TRUE(WaitGone(done->hwnd, 5000));
+    EXPECT_TRUE(ReadFile(fs::path(folder_) / "big.bin") == ReadFile(fs::path(WinPath(site)) / "files" / "big.bin"))
+        << "the https download differs";
+    const std::string proxyLog = ReadFile(fs::path(WinPath(std::string(proxyDir) + "/tinyproxy.log")));
+    EXPECT_NE(proxyLog.find("CONNECT localhost:" + std::to_string(good)), std::string::npos);
     CloseAndExpectExitZero();
 
-    int pages = 0;
+    int pages = 0, audio = 0;
     for (const testsupport::Request& r : server_->Requests()) {
-        if (r.target != "/dance/play/1.html")
-            continue;
         SCOPED_TRACE(r.raw);
-        ++pages;
+        pages += r.target == "/dance/play/1.html";
+        audio += r.target == "/mp3/gui-track.mp3";
         EXPECT_NE(r.Header("Via").value_or("").find("tinyproxy"), std::string::npos);
     }
     EXPECT_EQ(pages, 1);
+    EXPECT_GE(audio, 2);  // the first connection and the block requests
 }
 
 // Closing the window while the engine works, also while its question waits for an answer:

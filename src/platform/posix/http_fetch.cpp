@@ -87,6 +87,10 @@ int Progress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
+bool HttpGetTakesSocks5() {
+    return true;
+}
+
 std::string HttpFetch(const std::string& address) {
     return HttpGet(address).body;
 }
@@ -147,6 +151,10 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel,
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         result.status = static_cast<int>(status);
+        long tunnel = 0;
+        curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+        if (tunnel >= 300)
+            result.tunnelStatus = static_cast<int>(tunnel);
         if (code != CURLE_OK) {
             result.error = code == CURLE_ABORTED_BY_CALLBACK ? "interrupted" : curl_easy_strerror(code);
             return result;

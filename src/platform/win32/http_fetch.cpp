@@ -144,6 +144,10 @@ ProxyRoute RouteOf(const std::string& proxy) {
 
 }  // namespace
 
+bool HttpGetTakesSocks5() {
+    return false;
+}
+
 std::string HttpFetch(const std::string& address) {
     return HttpGet(address).body;
 }

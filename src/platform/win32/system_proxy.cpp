@@ -47,8 +47,8 @@ std::string Utf8(const wchar_t* w) {
 // The script's answer for the address (found by its own address or by auto-detection):
 // true with `proxy` set (empty for DIRECT) when there was an answer.
 bool AskScript(const std::string& address, const wchar_t* scriptAddress, bool detect, std::string* proxy) {
-    Session session(WinHttpOpen(L"qzln", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                WINHTTP_NO_PROXY_BYPASS, 0));
+    Session session(
+        WinHttpOpen(L"qzln", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session)
         return false;
     WINHTTP_AUTOPROXY_OPTIONS options = {};

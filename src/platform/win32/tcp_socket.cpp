@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/tcp_socket.h"
 #include "platform/socket_wait.h"
+#include "platform/tcp_socket.h"
 
 namespace platform {
 namespace {
@@ -74,10 +74,10 @@ NetStatus ResolveAll(const std::string& host, int port, std::vector<SocketAddres
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0) {
+    // getaddrinfo returns the Winsock error itself.
+    if (const int e = getaddrinfo(host.c_str(), service.c_str(), &hints, &list); e != 0) {
         // Only "no such host" and "no address for it" are definite; WSATRY_AGAIN and the
         // rest may pass.
-        const int e = WSAGetLastError();
         return e == WSAHOST_NOT_FOUND || e == WSANO_DATA ? NetStatus::kHostNotFound : NetStatus::kResolveFailed;
     }
     static_assert(sizeof(sockaddr_in6) <= sizeof(SocketAddress::bytes));

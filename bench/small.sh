@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Many small files from one server: qzln-get -j 4 on 200 audio addresses of 256 KiB against
+# wget -i and aria2c -j 4 -x 5 -i, on loopback (nginx, Debian's, from a tmpfs folder, with
+# keep-alive as it comes). Every file is checked by hash. Prints medians of wall time, CPU
+# time (user + system), the requests and connections that nginx saw, and the bytes it sent.
+#
+#   bench/small.sh            3 runs of each tool
+#   REPS=5 FILES=50 SIZE=1048576 bench/small.sh
+#   QZLN_GET=/path/qzln-get   that program instead of a release build of this tree
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+reps=${REPS:-3}
+files=${FILES:-200}
+size=${SIZE:-262144}
+out_dir=${OUT_DIR:-$root/build/bench-out}
+build_dir=$root/build/bench
+port=${PORT:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
+tools="qzln-get-j4 aria2c wget"
+
+for tool in nginx aria2c wget curl /usr/bin/time sha256sum; do
+    command -v "$tool" >/dev/null || { [ -x /usr/sbin/nginx ] && [ "$tool" = nginx ]; } ||
+        { echo "bench: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+cli=${QZLN_GET:-}
+if [ -z "$cli" ]; then
+    echo "== building qzln-get (release)"
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build_dir" -j 2 --target qzln-get >/dev/null
+    cli=$build_dir/src/cli/qzln-get
+fi
+
+serve=$(mktemp -d /dev/shm/qzln-bench-small.XXXXXX)
+mkdir -p "$out_dir" "$serve/files/mp3" "$serve/nginx"
+chmod 755 "$serve" "$serve/files" "$serve/files/mp3"  # nginx's workers may run as another user
+nginx_pid=
+cleanup() {
+    if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+    rm -rf "$serve" "$out_dir"/small-*
+}
+trap cleanup EXIT
+
+echo "== making $files files of $size bytes in $serve (tmpfs)"
+: >"$serve/audio.txt"
+: >"$serve/manifest"
+for i in $(seq "$files"); do
+    head -c "$size" /dev/urandom >"$serve/files/mp3/s$i.mp3"
+    echo "http://127.0.0.1:$port/mp3/s$i.mp3" >>"$serve/audio.txt"
+done
+(cd "$serve/files/mp3" && sha256sum -- *.mp3) >"$serve/manifest"
+chmod 644 "$serve"/files/mp3/*
+
+# One log line per request: the connection's serial number and the body bytes sent.
+cat >"$serve/nginx/nginx.conf" <<CONF
+worker_processes 2;
+pid $serve/nginx/nginx.pid;
+error_log $serve/nginx/error.log warn;
+events { worker_connections 512; }
+http {
+    log_format bench '\$connection \$body_bytes_sent';
+    access_log $serve/nginx/access.log bench;
+    sendfile on;
+    tcp_nopush on;
+    keepalive_requests 10000;
+    client_body_temp_path $serve/nginx/body;
+    proxy_temp_path $serve/nginx/proxy;
+    fastcgi_temp_path $serve/nginx/fastcgi;
+    uwsgi_temp_path $serve/nginx/uwsgi;
+    scgi_temp_path $serve/nginx/scgi;
+    types { audio/mpeg mp3; }
+    server { listen 127.0.0.1:$port; root $serve/files; }
+}
+CONF
+"$nginx_bin" -p "$serve/nginx" -c "$serve/nginx/nginx.conf" -g 'daemon off;' &
+nginx_pid=$!
+for _ in $(seq 50); do
+    curl -sf -o /dev/null "http://127.0.0.1:$port/mp3/s1.mp3" && break
+    sleep 0.1
+done
+curl -sf -o /dev/null "http://127.0.0.1:$port/mp3/s1.mp3" ||
+    { echo "bench: nginx does not serve the files" >&2; cat "$serve/nginx/error.log" >&2; exit 1; }
+
+# run_one TOOL: prints "wall cpu requests connections bytes ok|BAD".
+run_one() {
+    local tool=$1 tf=$serve/time.txt dir=$out_dir/small-$1
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    local cmd
+    case $tool in
+    qzln-get-j4) cmd=("$cli" -q -j 4 -d "$dir" -i "$serve/audio.txt") ;;
+    aria2c) cmd=(aria2c -q -j 4 -x 5 --allow-overwrite=true --auto-file-renaming=false -d "$dir" -i "$serve/audio.txt") ;;
+    wget) cmd=(wget -q -P "$dir" -i "$serve/audio.txt") ;;
+    esac
+    : >"$serve/nginx/access.log"
+    sync -f "$out_dir" 2>/dev/null || true
+    local status=0 t0=$EPOCHREALTIME
+    /usr/bin/time -v -o "$tf" "${cmd[@]}" >/dev/null 2>"$serve/stderr.txt" || status=$?
+    local t1=$EPOCHREALTIME
+    sleep 0.2  # nginx writes its log line when a request ends
+    local ok=ok
+    if [ $status -ne 0 ] || [ "$(find "$dir" -type f | wc -l)" -ne "$files" ] ||
+        ! (cd "$dir" && sha256sum --quiet -c "$serve/manifest" >/dev/null 2>&1); then
+        ok=BAD
+        { echo "bench: $tool exit code $status"; head -5 "$serve/stderr.txt"; } >&2
+    fi
+    read -r requests connections bytes < <(awk '{ n++; c[$1] = 1; b += $2 } END { printf "%d %d %d\n", n, length(c), b }' \
+        "$serve/nginx/access.log")
+    awk -v ok=$ok -v t0="$t0" -v t1="$t1" -v rq="$requests" -v cn="$connections" -v by="$bytes" '
+        /User time/ { u = $NF } /System time/ { s = $NF }
+        END { printf "%.3f %.3f %d %d %d %s\n", t1 - t0, u + s, rq, cn, by, ok }' "$tf"
+    rm -rf "$dir"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+results=$serve/results.txt
+: >"$results"
+for i in $(seq "$reps"); do
+    for tool in $tools; do
+        line=$(run_one $tool)
+        echo "$tool $line" >>"$results"
+        echo "  run $i: $tool $line"
+    done
+done
+
+echo
+echo "== $files files of $size bytes from one server (medians of $reps runs)"
+printf '%-12s %9s %9s %9s %11s %9s  %s\n' tool wall_s cpu_s requests connections sent/file hash
+for tool in $tools; do
+    col() { awk -v t=$tool -v k="$1" '$1 == t { print $k }' "$results" | median; }
+    bad=$(awk -v t=$tool '$1 == t && $7 != "ok"' "$results" | wc -l)
+    printf '%-12s %9.3f %9.3f %9d %11d %9.2f  %s\n' $tool "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" \
+        "$(awk -v b="$(col 6)" -v n="$files" -v s="$size" 'BEGIN { print b / (n * s) }')" \
+        "$([ "$bad" -eq 0 ] && echo ok || echo "$bad BAD")"
+    echo "$tool $(col 2) $(col 3)" >>"$results.med"
+done
+read -r _ ew ec < <(grep "^qzln-get-j4 " "$results.med")
+for tool in aria2c wget; do
+    read -r _ w c < <(grep "^$tool " "$results.med")
+    awk -v t=$tool -v ew="$ew" -v ec="$ec" -v w="$w" -v c="$c" 'BEGIN {
+        printf "qzln-get -j 4 / %-7s wall %.2f  cpu %.2f\n", t, (w > 0 ? ew / w : 0), (c > 0 ? ec / c : 0) }'
+done

@@ -1,0 +1,144 @@
+// Requests that fit the file (the terminal program's task options) against the local
+// server: a list of small files over one kept connection, closed ranges for the blocks of
+// a split file, and servers that close anyway or send more than was asked.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/connection_pool.h"
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+using engine::Download;
+using engine::TaskOptions;
+using testsupport::FileOptions;
+using testsupport::MakeContent;
+using testsupport::ServeFile;
+
+constexpr int32_t kMiB = 1024 * 1024;
+
+TaskOptions Fitted() {
+    TaskOptions o;
+    o.minBytesPerConnection = kMiB;
+    o.closedRanges = true;
+    o.keepAlive = true;
+    o.pool = std::make_shared<engine::ConnectionPool>();
+    return o;
+}
+
+// A server that keeps its connections open (HTTP/1.1 persistent connections).
+FileOptions KeepAlive(int bytesPerSecond = 0, bool ignoreRangeEnd = false) {
+    FileOptions o;
+    o.bytesPerSecond = bytesPerSecond;
+    o.keepAlive = true;
+    o.ignoreRangeEnd = ignoreRangeEnd;
+    return o;
+}
+
+std::string ExpectedRequest(const std::string& path, const std::string& hostPort, const std::string& range) {
+    return "GET " + path + " HTTP/1.1\r\nHost: " + hostPort + "\r\nAccept: */*\r\nReferer: http://" + hostPort +
+           "/mp3\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n" + range +
+           "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n";
+}
+
+class FittedRequestsTest : public EngineTest {
+  protected:
+    void Run(const std::string& path, const std::string& name, const TaskOptions& options) {
+        log_.Reset();
+        Download d;
+        ASSERT_TRUE(engine::AddTask(d, ToolParam(server_.BaseUrl() + path, Path(name)), options));
+        ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
+        for (int i = 0; i < 500 && engine::IsBusy(d); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+    }
+};
+
+TEST_F(FittedRequestsTest, SmallFilesOfAListShareOneConnection) {
+    const TaskOptions options = Fitted();
+    std::vector<std::shared_ptr<const std::string>> contents;
+    for (int i = 0; i < 3; ++i) {
+        contents.push_back(MakeContent(256 * 1024 + static_cast<size_t>(i), static_cast<uint32_t>(i + 1)));
+        server_.Route("/mp3/" + std::to_string(i) + ".mp3", ServeFile(contents.back(), KeepAlive()));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = "/mp3/" + std::to_string(i) + ".mp3";
+        Run(path, std::to_string(i) + ".mp3", options);
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / (std::to_string(i) + ".mp3")), *contents[static_cast<size_t>(i)]));
+    }
+    // One request per file, byte for byte, all on the first connection.
+    auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].raw, ExpectedRequest("/mp3/" + std::to_string(i) + ".mp3", server_.HostPort(), ""));
+        EXPECT_EQ(requests[i].connectionIndex, 0);
+    }
+    EXPECT_EQ(server_.Accepted(), 1);
+}
+
+TEST_F(FittedRequestsTest, BlocksAskForClosedRangesOnKeptConnections) {
+    // 4 MiB + 5 bytes: four connections of at least 1 MiB each, though the record says five.
+    auto content = MakeContent(4 * kMiB + 5, 9);
+    // Paced, so that the first answer does not run on through the whole file at once.
+    server_.Route("/mp3/big.mp3", ServeFile(content, KeepAlive(8 * kMiB)));
+    Run("/mp3/big.mp3", "big.mp3", Fitted());
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "big.mp3"), *content));
+    auto requests = server_.Requests();
+    std::set<int> connections;
+    int ranged = 0;
+    for (const auto& r : requests) {
+        connections.insert(r.connectionIndex);
+        auto range = r.Header("Range");
+        if (!range)
+            continue;
+        ++ranged;
+        const std::string bytes = range->substr(6);
+        const int64_t from = std::stoll(bytes), to = std::stoll(bytes.substr(bytes.find('-') + 1));
+        EXPECT_LT(from, to) << *range;
+        EXPECT_LT(to, static_cast<int64_t>(content->size())) << *range;
+        EXPECT_EQ(r.raw, ExpectedRequest("/mp3/big.mp3", server_.HostPort(), "Range: " + *range + "\r\n"));
+    }
+    // The three further blocks at least; an idle connection asks for a share of another's
+    // block on the connection it has.
+    EXPECT_GE(ranged, 3);
+    EXPECT_LE(server_.Accepted(), 5);
+    EXPECT_EQ(static_cast<int>(connections.size()), server_.Accepted());
+}
+
+// Servers that close anyway or answer without keep-alive, and one that sends more than a
+// closed range asked for: the files are right, with no retry spent (a failed attempt here
+// would end the connection).
+TEST_F(FittedRequestsTest, ServersThatDoNotKeepTheConnectionLoseNothing) {
+    engine::EngineTuning t;
+    t.retryPauseMs = 20;
+    t.maxRetries = 0;
+    engine::SetEngineTuning(t);
+    auto small = MakeContent(100 * 1024, 3);
+    auto big = MakeContent(3 * kMiB + 1, 4);
+    // Says nothing of closing, then closes: the next task finds the kept connection dead.
+    server_.Route("/mp3/liar.mp3", [small](const testsupport::Request&, testsupport::Connection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(small->size()) + "\r\n\r\n" + *small);
+    });
+    server_.Route("/mp3/close.mp3", ServeFile(small));
+    server_.Route("/mp3/more.mp3", ServeFile(big, KeepAlive(8 * kMiB, true)));
+    const TaskOptions options = Fitted();
+    struct Row {
+        const char* path;
+        std::shared_ptr<const std::string> content;
+        int repeat;
+    } rows[] = {{"/mp3/liar.mp3", small, 3}, {"/mp3/close.mp3", small, 2}, {"/mp3/more.mp3", big, 1}};
+    for (const Row& r : rows) {
+        for (int i = 0; i < r.repeat; ++i) {
+            SCOPED_TRACE(std::string(r.path) + " #" + std::to_string(i));
+            server_.ClearRequests();
+            Run(r.path, "f.mp3", options);
+            EXPECT_TRUE(SameBytes(ReadFile(dir_ / "f.mp3"), *r.content));
+            std::filesystem::remove(dir_ / "f.mp3");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace enginetest
