@@ -12,6 +12,10 @@
 #   TRACKS=20 bench/cli.sh    fewer tracks (a quick look while developing)
 #   OUT_DIR=/some/disk/dir    where the downloads are written (default build/bench-out)
 #   QZLN_GET=/path/qzln-get   that program instead of a release build of this tree
+#
+# qzln-get-j4-noflush is the same build with its file flushes turned off (QZLN_WITHOUT_FLUSH):
+# beside qzln-get-j4 it gives the cost of the durable finish (each file's data flushed to the
+# disk before its rename, and the folder after).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,6 +27,7 @@ build_dir=$root/build/bench
 # A free port of the system's choosing unless one is given: other benchmarks may run beside.
 port=${PORT:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 tools="qzln-get-j1 qzln-get-j4 aria2c wget"
+[ -n "${QZLN_GET:-}" ] || tools="$tools qzln-get-j4-noflush"
 
 for tool in nginx aria2c wget curl /usr/bin/time sha256sum; do
     command -v "$tool" >/dev/null || { [ -x /usr/sbin/nginx ] && [ "$tool" = nginx ]; } ||
@@ -36,6 +41,11 @@ if [ -z "$cli" ]; then
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build_dir" -j 2 --target qzln-get >/dev/null
     cli=$build_dir/src/cli/qzln-get
+    echo "== building qzln-get without file flushes (release)"
+    cmake -S "$root" -B "$build_dir-noflush" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DQZLN_WITHOUT_FLUSH=ON >/dev/null
+    cmake --build "$build_dir-noflush" -j 2 --target qzln-get >/dev/null
+    cli_noflush=$build_dir-noflush/src/cli/qzln-get
 fi
 
 serve=$(mktemp -d /dev/shm/qzln-bench-cli.XXXXXX)
@@ -117,6 +127,7 @@ run_one() {
     case $tool in
     qzln-get-j1) cmd=("$cli" -q -j 1 --media-host "127.0.0.1:$port" -d "$dir" -i "$serve/pages.txt") ;;
     qzln-get-j4) cmd=("$cli" -q -j 4 --media-host "127.0.0.1:$port" -d "$dir" -i "$serve/pages.txt") ;;
+    qzln-get-j4-noflush) cmd=("$cli_noflush" -q -j 4 --media-host "127.0.0.1:$port" -d "$dir" -i "$serve/pages.txt") ;;
     aria2c) cmd=(aria2c -q -j 4 -x 5 --allow-overwrite=true --auto-file-renaming=false -d "$dir" -i "$serve/audio.txt") ;;
     wget) cmd=(wget -q -P "$dir" -i "$serve/audio.txt") ;;
     esac
@@ -179,3 +190,9 @@ failed=$(awk '($1 == "qzln-get-j4" || $1 == "aria2c") && $5 != "ok"' "$results" 
 awk -v ew="$ew" -v aw="$aw" -v failed="$failed" 'BEGIN {
     printf "goal, qzln-get -j 4 with the pages no slower than aria2c on the audio alone: %s (%.3f s against %.3f s)\n",
         (failed > 0 ? "undecided, runs failed" : ew <= aw ? "met" : "NOT met"), ew, aw }'
+if grep -q "^qzln-get-j4-noflush " "$results.med"; then
+    read -r _ nw _ _ < <(grep "^qzln-get-j4-noflush " "$results.med")
+    awk -v ew="$ew" -v nw="$nw" 'BEGIN {
+        printf "durable finish (flush before the rename, folder after), -j 4: %.3f s against %.3f s without: %+.1f %% (goal: at most 5 %%)\n",
+            ew, nw, (nw > 0 ? (ew - nw) / nw * 100 : 0) }'
+fi

@@ -59,7 +59,7 @@ void CheckRequest(const Url& url,
                   const std::optional<std::string>& referer,
                   std::optional<int32_t> rangeFrom,
                   bool viaProxy) {
-    engine::RequestInput in{url, referer, rangeFrom, viaProxy};
+    engine::RequestInput in{url, referer, rangeFrom, viaProxy, std::string(), std::string()};
     std::string head;
     if (!engine::BuildRequest(in, &head))
         return;

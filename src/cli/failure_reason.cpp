@@ -53,6 +53,8 @@ const char* Detail(Failure f) {
             return "the disk is full";
         case Failure::kAbandoned:
             return "a file is in the way";
+        case Failure::kChanged:
+            return "the file on the server changed";
         case Failure::kTls:
             return "TLS handshake failed";
         case Failure::kCertificate:

@@ -1,19 +1,18 @@
 #include "cli/job.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 #include "cli/address_kind.h"
 #include "cli/failure_reason.h"
+#include "cli/part_file.h"
+#include "cli/resume_record.h"
+#include "cli/transfer.h"
 #include "cli/page_route.h"
 #include "cli/utf8.h"
-#include "download/download_settings.h"
 #include "download/file_name.h"
-#include "download/task_record.h"
-#include "engine/download.h"
-#include "engine/events.h"
 #include "engine/proxy_address.h"
+#include "engine/resume.h"
 #include "platform/file_system.h"
 #include "platform/http_fetch.h"
 #include "platform/output_file.h"
@@ -23,40 +22,6 @@ namespace cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
-// A file is split only into pieces of at least this size: below it, one connection ends
-// sooner than several that each pay a connect and a request (bench/cli.sh).
-constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
-
-// Event 4 of any task wakes the waiting jobs, so that a list of short files does not
-// spend a poll interval at the end of each.
-std::mutex endMutex;
-std::condition_variable endSignal;
-uint64_t tasksEnded = 0;
-
-int32_t OnEngineEvent(int32_t code, int32_t, int32_t, int32_t, int32_t) {
-    // The engine asks before it writes over a file; the .part was cleared before the task
-    // started, so one standing there now is another program's: leave it alone.
-    if (code == engine::kEventFileExists)
-        return 1;
-    if (code == engine::kEventTaskEnded) {
-        {
-            std::lock_guard lock(endMutex);
-            ++tasksEnded;
-        }
-        endSignal.notify_all();
-    }
-    return 0;
-}
-
-// Waits for the next event 4 of any task, at most `interval`; true when one came.
-bool WaitForAnEnd(uint64_t* seen, std::chrono::milliseconds interval) {
-    std::unique_lock lock(endMutex);
-    endSignal.wait_for(lock, interval, [&] { return tasksEnded != *seen; });
-    const bool came = tasksEnded != *seen;
-    *seen = tasksEnded;
-    return came;
-}
 
 double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -124,6 +89,112 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
     }
     *audio = AudioAddress(id, s.mediaHost);
     return true;
+}
+
+
+// The data on the disk before the name says the file is complete. The folder, which makes
+// the new names last, is flushed once at the end of the run: after a power cut before that,
+// a file is at worst still NAME.part, never NAME with holes.
+void FinishPart(PartFile part, const std::string& target, Clock::time_point start, JobResult* r) {
+    platform::FlushFile(part.path());
+    switch (platform::RenameNoReplace(part.path(), target)) {
+        case platform::RenameStatus::kOk:
+            part.DropRecord();
+            break;
+        case platform::RenameStatus::kExists:
+            part.Discard();
+            r->outcome = Outcome::kFailed;
+            r->reason = r->file + " appeared meanwhile and was left alone";
+            break;
+        case platform::RenameStatus::kFailed:
+            part.Discard();
+            r->outcome = Outcome::kFailed;
+            r->reason = "cannot rename the .part file to " + r->file;
+            break;
+    }
+    r->seconds = Since(start);
+}
+
+// Fetches the audio into NAME.part, continuing what an earlier run left there when it can,
+// and renames the finished .part to the target.
+JobResult Download(const std::string& audio,
+                   const std::string& target,
+                   std::shared_ptr<ClaimedName> held,
+                   const JobSettings& s,
+                   JobProgress& progress,
+                   StartNotice notice,
+                   void* context,
+                   Clock::time_point start,
+                   JobResult r) {
+    auto fail = [&](std::string reason) {
+        r.outcome = Outcome::kFailed;
+        r.reason = std::move(reason);
+        r.seconds = Since(start);
+        return r;
+    };
+    const std::string proxy = ProxyFor(s, audio);
+    engine::ProxyAddress route;
+    const bool viaProxy = !proxy.empty() && engine::ParseProxyAddress(proxy, &route);
+    PartFile part(target + ".part", audio);
+    engine::ResumeFrom from;
+    std::optional<engine::ResumeFrom> resume;
+    switch (part.Prepare(s.noContinue, &from, &r.restart)) {
+        case PartFile::Start::kBlocked:
+            return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part.path())));
+        case PartFile::Start::kResume:
+            resume = from;
+            break;
+        case PartFile::Start::kFresh:
+            break;
+    }
+    if (s.interrupted && s.interrupted->load())
+        return fail("interrupted");
+
+    Transferred t;
+    for (;;) {
+        r.resumedBytes = resume ? DoneBytes(resume->done) : 0;
+        if (resume && engine::MissingRanges(resume->length, resume->done).empty()) {
+            // Every byte arrived before; only the rename was left to do.
+            t.report.complete = true;
+            t.report.length = resume->length;
+            break;
+        }
+        // The live line names the file alone; the folder is the same for all.
+        t = Transfer(audio, proxy, part, s, resume, progress, [&] {
+            progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
+            if (notice)
+                notice(context, r);
+        });
+        if (!t.added)
+            return fail("audio download failed: not a download address");
+        if (!resume || t.report.failure != engine::Failure::kChanged)
+            break;
+        // The server's file is another one now: what the .part holds is of no use.
+        if (!part.Discard())
+            return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part.path())));
+        r.restart = "the file on the server changed";
+        resume.reset();
+    }
+    if (t.interrupted || !t.report.complete) {
+        const std::string reason =
+            t.interrupted ? "interrupted" : AudioFailureReason(t.report, viaProxy ? &route : nullptr);
+        // A full disk leaves nothing to continue into; else what arrived is kept for the next run.
+        if (t.report.failure != engine::Failure::kDiskFull && DoneBytes(t.written) > 0 && t.report.length > 0 &&
+            part.Save(t.report.length, t.report.validators, t.written)) {
+            r.partKept = true;
+        } else if (resume || t.report.fileCreated) {
+            part.Discard();
+        }
+        return fail(reason);
+    }
+    r.outcome = Outcome::kComplete;
+    r.bytes = t.report.length;
+    // The flushes wait for the disk; the caller lets the next download go on meanwhile.
+    platform::StartFlushFile(part.path());
+    r.finish = [part, target, held, start](JobResult& done) {
+        FinishPart(part, target, start, &done);
+    };
+    return r;
 }
 
 }  // namespace
@@ -207,7 +278,8 @@ JobResult RunJob(const std::string& address,
         target = platform::JoinPath(s.folder, name);
         claims.Claim(target);
     }
-    ClaimedName held(claims, target);
+    // Held until the file has its name, also when that is done after this returns.
+    auto held = std::make_shared<ClaimedName>(claims, target);
     r.file = platform::PathForDisplay(target);
     if (!s.rename && platform::PathTaken(target)) {
         int64_t length = 0;
@@ -219,80 +291,7 @@ JobResult RunJob(const std::string& address,
         return r;
     }
 
-    // A .part left by an earlier run is never taken as the file: it is replaced.
-    const std::string part = target + ".part";
-    if (!platform::RemoveFile(part))
-        return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part)));
-    if (s.interrupted && s.interrupted->load())
-        return fail("interrupted");
-
-    std::unique_ptr<engine::TaskParam> param = NewTaskParam();
-    ApplyDownloadSettings(*param, s.connections, OnEngineEvent);
-    param->address = audio;
-    param->targetPath = part;
-    auto download = std::make_unique<engine::Download>();
-    // Requests that fit the file: as many connections as its length is worth, block
-    // requests for exactly the block, connections kept open for the next block or file.
-    engine::TaskOptions options;
-    options.minBytesPerConnection = kMinBytesPerConnection;
-    options.closedRanges = true;
-    options.keepAlive = true;
-    options.pool = s.pool;
-    options.hostNotFoundIsFinal = true;
-    options.proxy = ProxyFor(s, audio);
-    engine::ProxyAddress proxy;
-    const bool viaProxy = !options.proxy.empty() && engine::ParseProxyAddress(options.proxy, &proxy);
-    if (!engine::AddTask(*download, *param, options))
-        return fail("audio download failed: not a download address");
-    // The live line names the file alone; the folder is the same for all.
-    progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
-    if (notice)
-        notice(context, r);
-
-    engine::TaskReport report;
-    bool interrupted = false;
-    uint64_t seen = 0;
-    WaitForAnEnd(&seen, std::chrono::milliseconds(0));
-    std::chrono::milliseconds wait = kPollInterval;
-    for (;;) {
-        report = engine::GetTaskReport(*download);
-        if (report.ended)
-            break;
-        progress.Update(engine::GetDoneLength(*download), report.length);
-        if (s.interrupted && s.interrupted->load()) {
-            interrupted = true;
-            download.reset();  // stops the task within its stopWait
-            break;
-        }
-        // The object is busy until the call for event 4 has returned: after an event 4,
-        // look again soon.
-        wait = WaitForAnEnd(&seen, wait) ? std::chrono::milliseconds(1) : kPollInterval;
-    }
-    if (interrupted) {
-        // Cleared before the task started, so what stands there now is the task's own.
-        platform::RemoveFile(part);
-        return fail("interrupted");
-    }
-    if (!report.complete) {
-        // A file that the engine found in its way, or could not create, is not its own.
-        if (report.fileCreated)
-            platform::RemoveFile(part);
-        return fail(AudioFailureReason(report, viaProxy ? &proxy : nullptr));
-    }
-    switch (platform::RenameNoReplace(part, target)) {
-        case platform::RenameStatus::kOk:
-            break;
-        case platform::RenameStatus::kExists:
-            platform::RemoveFile(part);
-            return fail(r.file + " appeared meanwhile and was left alone");
-        case platform::RenameStatus::kFailed:
-            platform::RemoveFile(part);
-            return fail("cannot rename the .part file to " + r.file);
-    }
-    r.outcome = Outcome::kComplete;
-    r.bytes = report.length;
-    r.seconds = Since(start);
-    return r;
+    return Download(audio, target, std::move(held), s, progress, notice, context, start, r);
 }
 
 }  // namespace cli

@@ -1,11 +1,13 @@
 // One address from start to end: the page resolved (unless it is the audio address
-// itself), the file name, the engine's download into NAME.part, the rename to NAME. Runs
-// on a thread of its own; the display reads its progress from another.
+// itself), the file name, the engine's download into NAME.part (continuing one that an
+// earlier run left), the rename to NAME. Runs on a thread of its own; the display reads
+// its progress from another.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +22,8 @@ struct JobSettings {
     std::string folder;     // the engine's form (platform/file_system.h)
     std::string mediaHost;  // of the audio address composed from a page
     int connections = 5;
-    bool rename = false;  // --exists rename; else an existing file is skipped
+    bool rename = false;      // --exists rename; else an existing file is skipped
+    bool noContinue = false;  // --no-continue: a .part left by an earlier run is replaced
     const std::atomic<bool>* interrupted = nullptr;
     const ProxyChoice* proxies = nullptr;  // nothing: every address direct
     // Open connections shared by the jobs of the run, so that a list of files from one
@@ -38,6 +41,13 @@ struct JobResult {
     double seconds = 0;
     Outcome outcome = Outcome::kFailed;
     std::string reason;  // empty for complete
+    int64_t resumedBytes = 0;  // already in the .part from an earlier run
+    bool partKept = false;     // a failure left NAME.part and its record for the next run
+    std::string restart;       // why an earlier run's .part was given up; empty if it was not
+    // A complete download whose .part still has to reach the disk and take its name: the
+    // caller runs this (on any thread) before the result is final. It may turn the result
+    // into a failure.
+    std::function<void(JobResult&)> finish;
 };
 
 // What the display shows of a running job. The job's thread writes, the display reads.
@@ -65,7 +75,8 @@ class JobProgress {
     std::atomic<int64_t> length_{-1};
 };
 
-// Called when the download proper starts (the display prints its start line then).
+// Called when the download proper starts (the display prints its start line then), and
+// again when it starts over.
 using StartNotice = void (*)(void* context, const JobResult& soFar);
 
 JobResult RunJob(const std::string& address,

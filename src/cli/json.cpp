@@ -43,6 +43,12 @@ JsonObject& JsonObject::Add(const std::string& key, int64_t number) {
     return *this;
 }
 
+JsonObject& JsonObject::AddFlag(const std::string& key, bool value) {
+    Key(key);
+    body_ += value ? "true" : "false";
+    return *this;
+}
+
 JsonObject& JsonObject::Add(const std::string& key, double number) {
     Key(key);
     char text[32];

@@ -12,6 +12,7 @@ class JsonObject {
     JsonObject& Add(const std::string& key, const std::string& text);
     JsonObject& Add(const std::string& key, int64_t number);
     JsonObject& Add(const std::string& key, double number);
+    JsonObject& AddFlag(const std::string& key, bool value);  // true or false
     // "{...}" without a line end.
     std::string Text() const { return "{" + body_ + "}"; }
 

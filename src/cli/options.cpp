@@ -64,6 +64,10 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
             o->json = true;
             continue;
         }
+        if (a == "--no-continue") {
+            o->noContinue = true;
+            continue;
+        }
         // The options that take a value: "-j 3", "-j3", "--exists rename", "--exists=rename".
         std::string name, value;
         bool attached = false;
@@ -159,7 +163,9 @@ std::string HelpText() {
            "Each ADDRESS is a track's play page, which is fetched for the track's audio\n"
            "address, or the direct address of an audio file (its path ends in \".mp3\"),\n"
            "which is downloaded as it is. The file is named after the last part of the\n"
-           "audio address and written as NAME.part until it is complete.\n"
+           "audio address and written as NAME.part until it is complete. A download that\n"
+           "fails or is interrupted keeps NAME.part and its record NAME.part.resume; the\n"
+           "next run continues it, asking only for the missing bytes.\n"
            "\n"
            "Options:\n"
            "  -i FILE             read addresses from FILE, one a line (\"-\": standard input);\n"
@@ -174,6 +180,7 @@ std::string HelpText() {
            "                      host of the audio files instead of the built-in one\n"
            "  --ca-file FILE      trust the CA certificates of FILE (PEM) besides the system's\n"
            "                      for https downloads; verification stays on\n"
+           "  --no-continue       start every download over, even where a .part was left\n"
            "  --proxy URL         send every request through this proxy: http://HOST[:PORT]\n"
            "                      (port 80), socks5://HOST[:PORT] (port 1080; names resolved\n"
            "                      here) or socks5h://HOST[:PORT] (names resolved by the proxy),\n"
@@ -185,7 +192,8 @@ std::string HelpText() {
            "  -q, --quiet         no progress; only failures are reported\n"
            "  --json              one JSON object per address on standard output when it ends,\n"
            "                      with the keys address, audio_address, file, bytes, seconds,\n"
-           "                      outcome (complete, skipped or failed) and reason\n"
+           "                      outcome (complete, skipped or failed), reason,\n"
+           "                      resumed_bytes and part_kept\n"
            "  -h, --help          this text\n"
            "  --version           the version\n"
            "\n"

@@ -14,6 +14,7 @@ struct Options {
     int connections = 5;                  // -n, per file
     int jobs = 1;                         // -j, files at once
     bool rename = false;                  // --exists rename (else skip)
+    bool noContinue = false;              // --no-continue: never continue an earlier .part
     std::string mediaHost;                // --media-host; empty: the built-in one
     std::string caFile;                   // --ca-file: one more CA to trust over https
     std::optional<std::string> proxy;     // --proxy, "" for none; nothing: the environment's

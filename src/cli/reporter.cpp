@@ -33,7 +33,8 @@ std::string EndLine(const JobResult& r) {
         case Outcome::kFailed:
             break;
     }
-    return "fail " + ValidUtf8(r.address) + ": " + r.reason + "\n";
+    const std::string kept = r.partKept ? "  (" + r.file + ".part kept: run again to continue)" : "";
+    return "fail " + ValidUtf8(r.address) + ": " + r.reason + kept + "\n";
 }
 
 }  // namespace
@@ -42,10 +43,18 @@ Reporter::Reporter(bool quiet, bool json, int slots)
     : quiet_(quiet), json_(json), live_(!quiet && platform::IsTerminal(Stream::kErr)), rates_(slots) {}
 
 void Reporter::Start(const JobResult& r) {
-    if (quiet_ || live_)
-        return;  // a terminal shows the live line instead
+    if (quiet_)
+        return;
     std::lock_guard lock(mutex_);
-    platform::WriteText(Stream::kErr, "get  " + r.file + "  <- " + ValidUtf8(r.audioAddress) + "\n");
+    if (!r.restart.empty()) {
+        ClearLive();
+        platform::WriteText(Stream::kErr, "anew " + r.file + "  (" + r.restart + "; starting over)\n");
+    }
+    if (live_)
+        return;  // a terminal shows the live line instead
+    const std::string resumed =
+        r.resumedBytes > 0 ? "  (continuing after " + FormatBytes(r.resumedBytes) + ")" : std::string();
+    platform::WriteText(Stream::kErr, "get  " + r.file + "  <- " + ValidUtf8(r.audioAddress) + resumed + "\n");
 }
 
 void Reporter::Finish(const JobResult& r) {
@@ -61,7 +70,9 @@ void Reporter::Finish(const JobResult& r) {
             .Add("bytes", r.bytes)
             .Add("seconds", r.seconds)
             .Add("outcome", OutcomeName(r.outcome))
-            .Add("reason", r.reason);
+            .Add("reason", r.reason)
+            .Add("resumed_bytes", r.resumedBytes)
+            .AddFlag("part_kept", r.partKept);
         platform::WriteText(Stream::kOut, o.Text() + "\n");
     }
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/address_list.h"
+#include "cli/finisher.h"
 #include "cli/job.h"
 #include "cli/name_claims.h"
 #include "cli/options.h"
@@ -34,6 +35,8 @@ constexpr int kExitInterrupted = 130;
 // in a row that bring nothing, instead of the window's 999 (which would hold the whole list
 // for more than an hour).
 constexpr int kRetries = 3;
+// Threads that flush and rename finished files while the jobs go on.
+constexpr int kFinishers = 8;
 
 std::atomic<bool> interrupted{false};
 
@@ -81,6 +84,7 @@ int RunCli(const std::vector<std::string>& args) {
     settings.mediaHost = o.mediaHost.empty() ? QZLN_MEDIA_HOST : o.mediaHost;
     settings.connections = o.connections;
     settings.rename = o.rename;
+    settings.noContinue = o.noContinue;
     settings.interrupted = &interrupted;
     settings.pool = std::make_shared<engine::ConnectionPool>(static_cast<size_t>(std::max(1, o.jobs)) *
                                                              static_cast<size_t>(std::max(1, o.connections)));
@@ -109,7 +113,10 @@ int RunCli(const std::vector<std::string>& args) {
     std::condition_variable allDone;
     int running = workers;  // under doneMutex
     std::atomic<bool> anyFailed{false};
+    std::atomic<bool> anyComplete{false};
     auto notice = [](void* r, const JobResult& soFar) { static_cast<Reporter*>(r)->Start(soFar); };
+    // More flushes at once share more of the disk's commits.
+    Finisher finisher(kFinishers);
 
     std::vector<std::thread> threads;
     for (int w = 0; w < workers && !addresses.empty(); ++w) {
@@ -122,9 +129,23 @@ int RunCli(const std::vector<std::string>& args) {
                 mine.Begin(addresses[i]);
                 JobResult r = RunJob(addresses[i], settings, claims, mine, notice, &reporter);
                 mine.End();
-                if (r.outcome == Outcome::kFailed)
-                    anyFailed.store(true);
-                reporter.Finish(r);
+                auto report = [&reporter, &anyFailed, &anyComplete](JobResult& done) {
+                    if (done.outcome == Outcome::kFailed)
+                        anyFailed.store(true);
+                    if (done.outcome == Outcome::kComplete)
+                        anyComplete.store(true);
+                    reporter.Finish(done);
+                };
+                if (!r.finish) {
+                    report(r);
+                    continue;
+                }
+                // The next address goes on while this file reaches the disk.
+                finisher.Add([r = std::move(r), report]() mutable {
+                    auto finish = std::move(r.finish);
+                    finish(r);
+                    report(r);
+                });
             }
             {
                 std::lock_guard lock(doneMutex);
@@ -142,6 +163,9 @@ int RunCli(const std::vector<std::string>& args) {
     }
     for (std::thread& t : threads)
         t.join();
+    finisher.Wait();
+    if (anyComplete.load())
+        platform::FlushFolderOf(platform::JoinPath(settings.folder, "."));
     reporter.Close();
     if (interrupted.load())
         return kExitInterrupted;

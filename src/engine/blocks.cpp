@@ -19,6 +19,42 @@ void BlockTable::Split(int32_t length, int connections, int64_t nowMs) {
     }
 }
 
+void BlockTable::SplitMissing(int32_t length, const std::vector<ByteRange>& missing, int connections, int64_t nowMs) {
+    blocks_.clear();
+    paces_.clear();
+    auto block = [nowMs](int32_t start, int32_t end, bool done) {
+        Block b;
+        b.start = start;
+        b.end = end;
+        b.next = done ? end : start;
+        b.started = done;
+        b.since = b.moved = nowMs;
+        return b;
+    };
+    for (const ByteRange& m : missing)
+        blocks_.push_back(block(m.start, m.end, false));
+    while (blocks_.size() < static_cast<size_t>(connections)) {
+        size_t largest = 0;
+        for (size_t i = 1; i < blocks_.size(); ++i)
+            if (blocks_[i].end - blocks_[i].start > blocks_[largest].end - blocks_[largest].start)
+                largest = i;
+        if (blocks_.empty() || blocks_[largest].end - blocks_[largest].start < 2 * kMinSplitPiece)
+            break;
+        const int32_t middle = blocks_[largest].start + (blocks_[largest].end - blocks_[largest].start) / 2;
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(largest) + 1,
+                       block(middle, blocks_[largest].end, false));
+        blocks_[largest].end = middle;
+    }
+    int32_t at = 0;
+    for (const ByteRange& m : missing) {
+        if (m.start > at)
+            blocks_.push_back(block(at, m.start, true));
+        at = m.end;
+    }
+    if (at < length)
+        blocks_.push_back(block(at, length, true));
+}
+
 std::optional<size_t> BlockTable::FindUnserved() const {
     for (size_t i = 0; i < blocks_.size(); ++i)
         if (blocks_[i].owner == 0 && !blocks_[i].Complete())

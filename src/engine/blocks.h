@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/task_options.h"
+
 namespace engine {
 
 // Files shorter than this are fetched by the first connection alone.
@@ -46,6 +48,10 @@ class BlockTable {
     // Blocks of equal length, the last also taking the remainder; one block for a short file.
     // Their delivery is counted from `nowMs`.
     void Split(int32_t length, int connections, int64_t nowMs = 0);
+    // A file begun before: the missing ranges first, in file order, the largest halved while
+    // there are fewer than `connections` and both halves are worth a connection of their
+    // own; then the rest of the file as complete blocks.
+    void SplitMissing(int32_t length, const std::vector<ByteRange>& missing, int connections, int64_t nowMs);
     size_t size() const { return blocks_.size(); }
     Block& operator[](size_t i) { return blocks_[i]; }
     const Block& operator[](size_t i) const { return blocks_[i]; }

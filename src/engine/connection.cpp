@@ -9,6 +9,7 @@
 #include "engine/events.h"
 #include "engine/net_failure.h"
 #include "engine/request.h"
+#include "engine/resume.h"
 #include "engine/route.h"
 #include "engine/task.h"
 
@@ -110,6 +111,8 @@ Failure Connection::Attempt() {
         rangeFrom = next;
         if (task_->config().options.closedRanges)
             rangeTo_ = end - 1;
+    } else if (const auto& resume = task_->config().options.resume) {
+        rangeFrom = MissingRanges(resume->length, resume->done).front().start;  // the first byte still missing
     }
     ResponseHead head;
     size_t bodyStart = 0, bodySize = 0;
@@ -129,7 +132,8 @@ Failure Connection::Attempt() {
         return f;
     if (!block_) {
         // The first answer of the task: it brings the length.
-        f = task_->OnLength(id_, head.length());
+        const auto& resume = task_->config().options.resume;
+        f = task_->OnLength(id_, resume ? resume->length : head.length(), Validators{head.etag(), head.lastModified()});
         if (f != Failure::kNone)
             return f;
         block_ = 0;
@@ -156,9 +160,11 @@ RequestInput Connection::RequestFor(const Url& url, std::optional<int32_t> range
     const TaskConfig& config = task_->config();
     const ProxyAddress* proxy = config.proxy ? &*config.proxy : nullptr;
     const bool viaProxy = AbsoluteForm(proxy, url);
-    return RequestInput{
-        url,      config.referer,          rangeFrom, viaProxy, viaProxy ? ProxyAuthorization(*proxy) : std::string(),
-        rangeTo_, config.options.keepAlive};
+    RequestInput in{url,      config.referer,          rangeFrom, viaProxy, viaProxy ? ProxyAuthorization(*proxy) : std::string(),
+                    rangeTo_, config.options.keepAlive, std::string()};
+    if (config.options.resume)
+        in.ifRange = IfRangeValue(config.options.resume->validators);
+    return in;
 }
 
 std::unique_ptr<platform::NetStream> Connection::TakeKept() {
@@ -305,6 +311,8 @@ Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int32_t>
     // Chunked or compressed framing would put foreign bytes into the file.
     if (head.transferCoded())
         return Failure::kTransferCoded;
+    if (const auto& resume = task_->config().options.resume; resume && rangeFrom)
+        return CheckResumedAnswer(head, *resume, *rangeFrom);
     if (!rangeFrom) {
         if (head.lengthState() == ResponseHead::Length::kAbsent)
             return Failure::kNoLength;

@@ -95,9 +95,12 @@ class Download::Impl {
         r.fileCreated = task_->FileCreated();
         r.failure = task_->FirstFailure(&r.httpStatus);
         r.length = task_->FileLength();
+        r.validators = task_->FileValidators();
         r.host = task_->CurrentUrl().host;
         return r;
     }
+
+    std::vector<ByteRange> Written() { return task_ ? task_->WrittenRanges() : std::vector<ByteRange>(); }
 
     int32_t Speed() { return Busy() ? task_->TakeSpeed() : 0; }
     int32_t Done() { return Busy() ? task_->DoneLength() : 0; }
@@ -123,6 +126,9 @@ bool IsBusy(Download& download) {
 }
 TaskReport GetTaskReport(Download& download) {
     return download.impl().Report();
+}
+std::vector<ByteRange> GetWrittenRanges(Download& download) {
+    return download.impl().Written();
 }
 
 }  // namespace engine

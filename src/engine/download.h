@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "engine/failure.h"
@@ -60,7 +61,12 @@ struct TaskReport {
                                        // status or SOCKS5 reply with a proxy's refusal
     std::string host;                  // of the address last asked for (after redirects)
     int32_t length = -1;               // of the remote file; -1 until known
+    Validators validators;             // of the remote file, once its length is known
 };
 TaskReport GetTaskReport(Download& download);
+
+// The bytes of the file written so far (with a resumed file's earlier ones), in file order.
+// It only grows: a record of it made at any moment names bytes that are in the file.
+std::vector<ByteRange> GetWrittenRanges(Download& download);
 
 }  // namespace engine

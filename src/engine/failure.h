@@ -29,6 +29,7 @@ enum class Failure {
     kFile,       // the target file could not be created or written
     kDiskFull,   // ... because the disk is full
     kAbandoned,  // event 18 answered with anything but 0 and 2, or no free name
+    kChanged,    // a resumed file is another version on the server now
 
     // TLS, not retried either: the same server would answer the same way.
     kTls,          // no TLS 1.2 or later in common with the server, or a broken handshake

@@ -10,6 +10,9 @@ bool BuildRequest(const RequestInput& in, std::string* head) {
     if (in.rangeFrom)
         range = "Range: bytes=" + std::to_string(*in.rangeFrom) + "-" +
                 (in.rangeTo ? std::to_string(*in.rangeTo) : std::string()) + "\r\n";
+    // The range only of the same file, else the whole of the new one (RFC 9110 section 13.1.5).
+    if (in.rangeFrom && !in.ifRange.empty())
+        range += "If-Range: " + EscapeHeaderValue(in.ifRange) + "\r\n";
     std::string h;
     h.reserve(512);
     if (in.viaProxy) {

@@ -20,6 +20,7 @@ struct RequestInput {
     std::string proxyAuthorization;      // with viaProxy: the Proxy-Authorization value, or empty
     std::optional<int32_t> rangeTo;      // with rangeFrom: up to this byte, included (a closed range)
     bool keepAlive = false;              // the connection is to stay open for the next request
+    std::string ifRange;                 // with a range: "If-Range: " this, unless empty
 };
 
 // False (and nothing in *head) when the escaped path is longer than kMaxRequestPath.

@@ -120,6 +120,10 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         }
     } else if (EqualNoCase(name, "Location")) {
         location_ = value;
+    } else if (EqualNoCase(name, "ETag")) {
+        etag_ = value;
+    } else if (EqualNoCase(name, "Last-Modified")) {
+        lastModified_ = value;
     } else if (EqualNoCase(name, "Transfer-Encoding")) {
         if (!EqualNoCase(value, "identity"))
             transferCoded_ = true;

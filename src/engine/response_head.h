@@ -42,6 +42,9 @@ class ResponseHead {
     int64_t rangeTotal() const { return rangeTotal_; }
     // A Transfer-Encoding other than identity: the body is not the file's bytes as they are.
     bool transferCoded() const { return transferCoded_; }
+    // The validators of the answer's file (ETag, Last-Modified); empty when absent.
+    const std::string& etag() const { return etag_; }
+    const std::string& lastModified() const { return lastModified_; }
     // Whether the server keeps the connection open after this answer (RFC 9112 section 9.3):
     // HTTP/1.1 unless "Connection: close", HTTP/1.0 only with "Connection: keep-alive".
     bool keepsConnection() const { return !connectionClose_ && (http11_ || connectionKeepAlive_); }
@@ -62,6 +65,7 @@ class ResponseHead {
     bool contentRangeValid_ = false;
     int64_t rangeFirst_ = 0, rangeLast_ = 0, rangeTotal_ = -1;
     bool transferCoded_ = false;
+    std::string etag_, lastModified_;
     bool http11_ = false;
     bool connectionClose_ = false;
     bool connectionKeepAlive_ = false;

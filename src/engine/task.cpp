@@ -206,7 +206,7 @@ void Task::Run() {
     {
         std::lock_guard lock(blockMutex_);
         complete_.store(file_ && blocks_.AllComplete(), std::memory_order_release);
-        file_.reset();
+        CloseTarget();
         value = stop_ ? ClampToInt32(done_.load()) : std::max(length_, 0);
     }
     Call(kEventTaskEnded, 0, value, 0);
@@ -215,47 +215,19 @@ void Task::Run() {
     finished_ = true;
 }
 
-Failure Task::OnLength(int conn, int32_t length) {
+Failure Task::OnLength(int conn, int32_t length, const Validators& validators) {
     size_t splitCount;
     {
         std::lock_guard lock(blockMutex_);
         length_ = length;
-        blocks_.Split(length, ConnectionsFor(length, config_.connections, config_.options), NowMs());
+        validators_ = validators;
+        PlanBlocks(length, NowMs());
         splitCount = blocks_.size();
         blocks_[0].owner = conn;
         Queue(kEventFirstBlock, conn, blocks_[0].start, blocks_[0].end);
     }
-    std::string path = config_.targetPath;
-    if (path.size() > kMaxTargetPath)
-        return Failure::kPathTooLong;
-    int64_t existing = 0;
-    if (platform::ReadableFileLength(path, &existing)) {
-        int32_t answer = Call(kEventFileExists, conn, ClampToInt32(existing), length);
-        if (answer == 0) {
-            auto taken = [](const std::string& name) {
-                int64_t ignored;
-                return platform::ReadableFileLength(name, &ignored);
-            };
-            if (!FindFreeName(path, taken, &path))
-                return Failure::kAbandoned;
-        } else if (answer != 2) {
-            return Failure::kAbandoned;
-        }
-    }
-    if (stop_)
-        return Failure::kStopped;
-    // A file of length 0 is not created; a file that appeared meanwhile is never overwritten.
-    std::unique_ptr<platform::OutputFile> file;
-    if (length == 0)
-        return Failure::kFile;
-    platform::CreateStatus created = platform::CreateOutputFile(path, length, &file);
-    if (created != platform::CreateStatus::kOk)
-        return created == platform::CreateStatus::kDiskFull ? Failure::kDiskFull : Failure::kFile;
-    {
-        std::lock_guard lock(blockMutex_);
-        file_ = std::move(file);
-    }
-    created_.store(true);
+    if (Failure f = OpenTarget(conn, length); f != Failure::kNone)
+        return f;
     Queue(kEventLength, conn, length, 0);
     // One further connection per block of the split (blocks added later by sharing out
     // work come with their connection).

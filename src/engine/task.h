@@ -88,9 +88,14 @@ class Task : public std::enable_shared_from_this<Task> {
     // An event for the task thread to deliver in order.
     void Queue(int code, int conn, int32_t v1, int32_t v2);
 
-    // The first connection learnt the length: event 6, the exchange of event 18, the file,
-    // event 3, the blocks and the further connections. On success it serves block 0.
-    Failure OnLength(int conn, int32_t length);
+    // The first connection learnt the length (and the server's validators): event 6, the
+    // exchange of event 18, the file, event 3, the blocks and the further connections. On
+    // success it serves block 0.
+    Failure OnLength(int conn, int32_t length, const Validators& validators);
+    // The bytes written to the file so far (of a resumed file, with those written before),
+    // in file order; and the validators of the server's file, once the length is known.
+    std::vector<ByteRange> WrittenRanges();
+    Validators FileValidators();
 
     enum class WriteResult { kMore, kBlockDone, kLost, kFileError };
     // Writes answer bytes at the connection's position in `*block` (which is its `next`),
@@ -119,6 +124,14 @@ class Task : public std::enable_shared_from_this<Task> {
     void Run();
     bool StartWorker(int conn, std::optional<size_t> block);
     void WorkerEnded(int conn);
+    // task_file.cpp, under blockMutex_ where the blocks are touched. The blocks of the file:
+    // all of it, or what a resumed file still misses.
+    void PlanBlocks(int32_t length, int64_t nowMs);
+    // Creates the target (after the exchange of event 18), or opens a resumed one.
+    Failure OpenTarget(int conn, int32_t length);
+    // Closes the file; one that the task created and did not fill is removed, unless the
+    // front end keeps it.
+    void CloseTarget();
 
     const TaskConfig config_;
     const int32_t handle_;
@@ -150,7 +163,9 @@ class Task : public std::enable_shared_from_this<Task> {
     std::condition_variable blocksChanged_;  // a block completed or was released; stop
     BlockTable blocks_;
     std::unique_ptr<platform::OutputFile> file_;
+    std::string filePath_;  // where the file was created or opened
     int32_t length_ = -1;
+    Validators validators_;
 };
 
 }  // namespace engine

@@ -34,6 +34,25 @@ enum class RenameStatus { kOk, kExists, kFailed };
 // Renames a file, never over anything that stands at `to`.
 RenameStatus RenameNoReplace(const std::string& from, const std::string& to);
 
+// The content of a file of at most `max` bytes; false when it cannot be read or is longer.
+bool ReadSmallFile(const std::string& path, size_t max, std::string* content);
+
+// Puts the bytes at the path in one step: written to PATH.tmp, flushed to the disk, then
+// renamed over what stands at the path. A reader finds the old content or the new, whole.
+bool SaveFileAtomically(const std::string& path, const std::string& bytes);
+
+// Flushes a file's data to the disk (fsync; FlushFileBuffers on Windows), also while
+// another handle of this process writes to it.
+bool FlushFile(const std::string& path);
+
+// Starts writing a file's data to the disk without waiting for it, so that a FlushFile
+// later has less to wait for (natively; nothing on Windows).
+void StartFlushFile(const std::string& path);
+
+// Flushes the folder that holds the path, so that a rename in it survives a power cut
+// (natively; Windows does that with the file's own flush).
+bool FlushFolderOf(const std::string& path);
+
 // The whole content of a file named in UTF-8, or of standard input for "-".
 bool ReadInputFile(const std::string& utf8Path, std::string* content);
 

@@ -24,6 +24,13 @@ class OutputFile {
 // Creates the file exclusively and sets its length; on kOk *file holds it open.
 CreateStatus CreateOutputFile(const std::string& path, int64_t length, std::unique_ptr<OutputFile>* file);
 
+// Opens an existing file of the given length for writing in place (a file begun by an
+// earlier run); false when there is none or its length differs.
+bool OpenOutputFile(const std::string& path, int64_t length, std::unique_ptr<OutputFile>* file);
+
+// Removes a file that the engine created; true when none is left at the path.
+bool RemoveOutputFile(const std::string& path);
+
 // True when a file at the path can be opened for reading; *length is then its size.
 bool ReadableFileLength(const std::string& path, int64_t* length);
 

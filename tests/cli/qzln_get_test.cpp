@@ -282,24 +282,41 @@ TEST_F(QzlnGet, PacedAndCuttingServers) {
     EXPECT_LE(RequestsFor("/cut.mp3"), 41u);
 }
 
-// Ctrl+C in the middle of a download: 130, and neither the file nor its .part is left.
-TEST_F(QzlnGet, InterruptLeavesNoFile) {
+// Ctrl+C in the middle of a download: 130, the .part and its record stay, and the next run
+// continues them: only the missing bytes are asked for, with If-Range.
+TEST_F(QzlnGet, InterruptKeepsThePartAndTheNextRunContinues) {
     auto content = testsupport::MakeContent(4000000, 6);
     testsupport::FileOptions paced;
     paced.bytesPerSecond = 100000;
+    paced.extraHeaders = {"ETag: \"t1\""};
     server_.Route("/slow.mp3", testsupport::ServeFile(content, paced));
     pid_t pid = clitest::Start(Args({Url("/slow.mp3")}), scratch_);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(dir_ / "slow.mp3.part") && std::chrono::steady_clock::now() < deadline)
+    while (!fs::exists(dir_ / "slow.mp3.part.resume") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists(dir_ / "slow.mp3.part"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(fs::exists(dir_ / "slow.mp3.part.resume"));
     kill(pid, SIGINT);
     Finished f = clitest::Wait(pid, scratch_, 20);
     EXPECT_EQ(f.exitCode, 130) << f.err;
     EXPECT_FALSE(fs::exists(dir_ / "slow.mp3"));
+    EXPECT_TRUE(fs::exists(dir_ / "slow.mp3.part"));
+    EXPECT_NE(f.err.find("fail " + Url("/slow.mp3") + ": interrupted  (" + (dir_ / "slow.mp3").string() +
+                         ".part kept: run again to continue)"),
+              std::string::npos)
+        << f.err;
+
+    server_.ClearRequests();
+    server_.Route("/slow.mp3", testsupport::ServeFile(content, {.extraHeaders = {"ETag: \"t1\""}}));
+    f = clitest::Run(Args({"--json", Url("/slow.mp3")}), scratch_);
+    ASSERT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_EQ(ReadFile(dir_ / "slow.mp3"), *content);
     EXPECT_FALSE(fs::exists(dir_ / "slow.mp3.part"));
-    EXPECT_NE(f.err.find("fail " + Url("/slow.mp3") + ": interrupted"), std::string::npos) << f.err;
+    EXPECT_FALSE(fs::exists(dir_ / "slow.mp3.part.resume"));
+    EXPECT_GT(std::stoll(JsonField(f.out, "resumed_bytes")), 300000) << f.out;
+    for (const auto& r : server_.Requests()) {
+        EXPECT_TRUE(r.Header("Range")) << r.raw;
+        EXPECT_EQ(r.Header("If-Range").value_or(""), "\"t1\"") << r.raw;
+    }
 }
 
 // On a terminal: the live line, redrawn in place, then the end line; through a pipe the

@@ -232,10 +232,13 @@ TEST(QzlnGetWindows, ConsoleLiveLineAndCtrlC) {
     EXPECT_NE(during.find(L"/3.81 MiB "), std::wstring::npos);
     EXPECT_NE(during.find(L" left"), std::wstring::npos);
     EXPECT_EQ(exitCode, 130u) << Narrow(after);
-    EXPECT_NE(after.find(L"fail " + Widen(server.BaseUrl()) + L"/play/2.html: interrupted"), std::wstring::npos);
+    EXPECT_NE(after.find(L"fail " + Widen(server.BaseUrl()) + L"/play/2.html: interrupted  ("), std::wstring::npos);
+    EXPECT_NE(after.find(L".mp3.part kept: run again to continue)"), std::wstring::npos);
     EXPECT_EQ(after.find(L" left"), std::wstring::npos);  // the live line is gone
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(part));
+    // Kept for the next run, with its record (written and renamed with the system's calls).
+    EXPECT_TRUE(fs::exists(part));
+    EXPECT_TRUE(fs::exists(folder / L"\u4E2D\u6587\u6B4C.mp3.part.resume"));
     fs::remove_all(folder, ignored);
 }
 

@@ -233,8 +233,8 @@ TEST_F(DownloadTest, DestroyDuringDownloadStopsWithinStopWait) {
     size_t count = log_.Events().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(log_.Events().size(), count) << "an event after the object was destroyed";
-    // The part received stays, at the file's full length.
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "big.mp3"), content->size());
+    // A file at full length with zeros inside would pass for a finished one: it is gone.
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "big.mp3"));
 }
 
 TEST_F(DownloadTest, DestroyWhileTheToolIsStillAnsweringDetachesTheTask) {

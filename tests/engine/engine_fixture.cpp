@@ -81,8 +81,8 @@ void EngineTest::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-void EngineTest::RunTask(engine::Download& d, const engine::TaskParam& p) {
-    ASSERT_TRUE(engine::AddTask(d, p));
+void EngineTest::RunTask(engine::Download& d, const engine::TaskParam& p, const engine::TaskOptions& options) {
+    ASSERT_TRUE(engine::AddTask(d, p, options));
     ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
     // The object is empty once the call for event 4 has returned.
     for (int i = 0; i < 500 && engine::IsBusy(d); ++i)

@@ -16,6 +16,7 @@
 
 #include "engine/download.h"
 #include "engine/events.h"
+#include "engine/task_options.h"
 #include "engine/task_param.h"
 #include "engine/tuning.h"
 #include "support/http_test_server.h"
@@ -96,7 +97,8 @@ class EngineTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     // Adds the task and waits for its event 4 (and for the object to be empty again).
-    void RunTask(engine::Download& d, const engine::TaskParam& p);
+    void RunTask(engine::Download& d, const engine::TaskParam& p,
+                 const engine::TaskOptions& options = engine::TaskOptions());
     std::string Path(const std::string& name) const { return Target(dir_, name); }
 
     std::filesystem::path dir_;

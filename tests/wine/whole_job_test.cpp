@@ -311,19 +311,51 @@ TEST_F(WholeJobTest, PageAndDownloadTakeTheSystemProxy) {
 }
 
 // Closing the window while the engine works, also while its question waits for an answer:
-// the program ends at once with 0, and nothing touches the window that has gone.
+// the program ends at once with 0, and nothing touches the window that has gone. The file
+// that the download had begun is removed (its full length with zeros inside would pass for
+// a finished one); a file that stood there before is left as it was.
 TEST_F(WholeJobTest, ClosingDuringADownloadEndsTheProgramCleanly) {
     ParseAndBrowse();
     Click(C(L"按钮3"));
     ASSERT_TRUE(WaitUntil([&] { return ProgressPos(C(L"进度条1")) > 0; }, 30000));
+    ASSERT_TRUE(fs::exists(fs::path(folder_) / "gui-track.mp3"));
     CloseAndExpectExitZero();
+    EXPECT_TRUE(fs::is_empty(fs::path(folder_)));
 
-    // The partly written file is there now, so the next download asks first.
+    std::ofstream(fs::path(folder_) / "gui-track.mp3", std::ios::binary) << "earlier";
     ParseAndBrowse();
     Click(C(L"按钮3"));
     std::optional<Box> question = WaitForBox(process_->Id(), 30000);
     ASSERT_TRUE(question.has_value());
     ASSERT_EQ(question->text, L"文件已存在,继续下载吗?");
+    CloseAndExpectExitZero();
+    EXPECT_EQ(ReadFile(fs::path(folder_) / "gui-track.mp3"), "earlier");
+    EXPECT_FALSE(fs::exists(fs::path(folder_) / "gui-track(1).mp3"));
+}
+
+// The server cuts every answer after some bytes and then refuses the rest for good: the
+// download fails after the file was created, the window says so, and no file is left.
+TEST_F(WholeJobTest, AFailedDownloadLeavesNoFile) {
+    auto content = content_;
+    server_->Route("/mp3/gui-track.mp3", [content](const testsupport::Request& req, testsupport::Connection& c) {
+        if (req.Header("Range")) {
+            c.Send(testsupport::MakeReply(404, "gone"));
+            return;
+        }
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(content->size()) + "\r\n\r\n");
+        c.Send(content->substr(0, 50000));
+        c.SleepMs(300);
+        c.Cut();
+    });
+    ParseAndBrowse();
+    Click(C(L"按钮3"));
+    std::optional<Box> box = WaitForBox(process_->Id(), 60000);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->title, L"青梧提示：");
+    EXPECT_EQ(box->text, L"下载失败，请检查网址和网络后重试。");
+    Answer(*box, IDOK);
+    EXPECT_TRUE(WaitGone(box->hwnd, 5000));
+    EXPECT_TRUE(fs::is_empty(fs::path(folder_)));
     CloseAndExpectExitZero();
 }
 

@@ -74,6 +74,23 @@ CreateStatus CreateOutputFile(const std::string& windowsPath, int64_t length, st
     return CreateStatus::kOk;
 }
 
+bool OpenOutputFile(const std::string& windowsPath, int64_t length, std::unique_ptr<OutputFile>* file) {
+    int fd = open(NativePath(windowsPath).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != length) {
+        close(fd);
+        return false;
+    }
+    *file = std::make_unique<PosixFile>(fd);
+    return true;
+}
+
+bool RemoveOutputFile(const std::string& windowsPath) {
+    return unlink(NativePath(windowsPath).c_str()) == 0 || errno == ENOENT;
+}
+
 bool ReadableFileLength(const std::string& windowsPath, int64_t* length) {
     int fd = open(NativePath(windowsPath).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

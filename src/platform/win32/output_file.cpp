@@ -57,12 +57,13 @@ class Win32File final : public OutputFile {
 
 }  // namespace
 
+// Others may open the file for writing too: the terminal program flushes it by its path.
 CreateStatus CreateOutputFile(const std::string& path, int64_t length, std::unique_ptr<OutputFile>* file) {
     std::wstring w = Wide(path);
     if (w.empty())
         return CreateStatus::kFailed;
     HANDLE h =
-        CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
         return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? CreateStatus::kExists : CreateStatus::kFailed;
@@ -77,6 +78,28 @@ CreateStatus CreateOutputFile(const std::string& path, int64_t length, std::uniq
     }
     *file = std::make_unique<Win32File>(h);
     return CreateStatus::kOk;
+}
+
+bool OpenOutputFile(const std::string& path, int64_t length, std::unique_ptr<OutputFile>* file) {
+    std::wstring w = Wide(path);
+    if (w.empty())
+        return false;
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size) || size.QuadPart != length) {
+        CloseHandle(h);
+        return false;
+    }
+    *file = std::make_unique<Win32File>(h);
+    return true;
+}
+
+bool RemoveOutputFile(const std::string& path) {
+    std::wstring w = Wide(path);
+    return !w.empty() && (DeleteFileW(w.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
 }
 
 bool ReadableFileLength(const std::string& path, int64_t* length) {

@@ -1,0 +1,95 @@
+// The task's file: its blocks, its creation (or the reopening of a resumed one), its end,
+// and what has been written to it.
+#include <algorithm>
+
+#include "engine/events.h"
+#include "engine/naming.h"
+#include "engine/resume.h"
+#include "engine/task.h"
+
+namespace engine {
+
+void Task::PlanBlocks(int32_t length, int64_t nowMs) {
+    const auto& resume = config_.options.resume;
+    if (!resume) {
+        blocks_.Split(length, ConnectionsFor(length, config_.connections, config_.options), nowMs);
+        return;
+    }
+    blocks_.SplitMissing(length, MissingRanges(length, resume->done), config_.connections, nowMs);
+    // An answer without validators says nothing against those of the earlier run.
+    if (validators_.etag.empty())
+        validators_.etag = resume->validators.etag;
+    if (validators_.lastModified.empty())
+        validators_.lastModified = resume->validators.lastModified;
+}
+
+Failure Task::OpenTarget(int conn, int32_t length) {
+    std::string path = config_.targetPath;
+    if (path.size() > kMaxTargetPath)
+        return Failure::kPathTooLong;
+    std::unique_ptr<platform::OutputFile> file;
+    if (config_.options.resume) {
+        // The front end's own file, begun by an earlier run: no question, nothing created.
+        if (stop_)
+            return Failure::kStopped;
+        if (!platform::OpenOutputFile(path, length, &file))
+            return Failure::kFile;
+        std::lock_guard lock(blockMutex_);
+        file_ = std::move(file);
+        filePath_ = path;
+        return Failure::kNone;
+    }
+    int64_t existing = 0;
+    if (platform::ReadableFileLength(path, &existing)) {
+        int32_t answer = Call(kEventFileExists, conn, static_cast<int32_t>(std::min<int64_t>(existing, INT32_MAX)), length);
+        if (answer == 0) {
+            auto taken = [](const std::string& name) {
+                int64_t ignored;
+                return platform::ReadableFileLength(name, &ignored);
+            };
+            if (!FindFreeName(path, taken, &path))
+                return Failure::kAbandoned;
+        } else if (answer != 2) {
+            return Failure::kAbandoned;
+        }
+    }
+    if (stop_)
+        return Failure::kStopped;
+    // A file of length 0 is not created; a file that appeared meanwhile is never overwritten.
+    if (length == 0)
+        return Failure::kFile;
+    platform::CreateStatus created = platform::CreateOutputFile(path, length, &file);
+    if (created != platform::CreateStatus::kOk)
+        return created == platform::CreateStatus::kDiskFull ? Failure::kDiskFull : Failure::kFile;
+    {
+        std::lock_guard lock(blockMutex_);
+        file_ = std::move(file);
+        filePath_ = path;
+    }
+    created_.store(true);
+    return Failure::kNone;
+}
+
+void Task::CloseTarget() {
+    file_.reset();
+    // Full length with zeros where nothing arrived would look like a finished file.
+    if (created_.load() && !complete_.load() && !config_.options.keepPartial)
+        platform::RemoveOutputFile(filePath_);
+}
+
+std::vector<ByteRange> Task::WrittenRanges() {
+    std::vector<ByteRange> ranges;
+    {
+        std::lock_guard lock(blockMutex_);
+        for (size_t i = 0; i < blocks_.size(); ++i)
+            ranges.push_back({blocks_[i].start, blocks_[i].next});
+    }
+    return MergeRanges(std::move(ranges));
+}
+
+Validators Task::FileValidators() {
+    std::lock_guard lock(blockMutex_);
+    return validators_;
+}
+
+}  // namespace engine
