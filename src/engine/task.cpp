@@ -175,9 +175,8 @@ void Task::WorkerEnded(int conn) {
 }
 
 void Task::Run() {
-    if (!StartWorker(nextConn_++, std::nullopt)) {
-        // Not even one connection: the task ends at once.
-    }
+    startMs_ = NowMs();
+    StartWorker(nextConn_++, std::nullopt);  // without even one, the task ends at once
     std::vector<Event> batch;
     for (;;) {
         {
@@ -191,6 +190,7 @@ void Task::Run() {
         for (const Event& e : batch)
             Call(e.code, e.conn, e.v1, e.v2);
         batch.clear();
+        Grow(NowMs());
         // While data flows, let a millisecond's events gather: one wake-up per batch
         // instead of one per read keeps the cost of events small at loopback speeds.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -229,26 +229,7 @@ Failure Task::OnLength(int conn, int32_t length, const Validators& validators) {
     if (Failure f = OpenTarget(conn, length); f != Failure::kNone)
         return f;
     Queue(kEventLength, conn, length, 0);
-    // One further connection per block of the split (blocks added later by sharing out
-    // work come with their connection).
-    for (size_t i = 1; i < splitCount; ++i) {
-        int id;
-        {
-            std::lock_guard lock(mutex_);
-            id = nextConn_++;
-        }
-        {
-            std::lock_guard lock(blockMutex_);
-            if (blocks_[i].owner != 0 || blocks_[i].started)
-                continue;
-            blocks_.Own(i, id, NowMs());
-        }
-        if (!StartWorker(id, i)) {
-            std::lock_guard lock(blockMutex_);
-            if (blocks_[i].owner == id)
-                blocks_[i].owner = 0;
-        }
-    }
+    StartFurtherWorkers(splitCount, NowMs());
     return Failure::kNone;
 }
 

@@ -123,6 +123,12 @@ class Task : public std::enable_shared_from_this<Task> {
     };
     void Run();
     bool StartWorker(int conn, std::optional<size_t> block);
+    // task_grow.cpp. The connections of the blocks after the first once the length is known;
+    // a worker for a block, the block left to others when the worker cannot start; and more
+    // connections for a file planned on fewer than the task may use, once it proves slow.
+    void StartFurtherWorkers(size_t splitCount, int64_t nowMs);
+    void StartOrFree(int id, size_t block);
+    void Grow(int64_t nowMs);
     void WorkerEnded(int conn);
     // task_file.cpp, under blockMutex_ where the blocks are touched. The blocks of the file:
     // all of it, or what a resumed file still misses.
@@ -166,6 +172,11 @@ class Task : public std::enable_shared_from_this<Task> {
     std::string filePath_;  // where the file was created or opened
     int32_t length_ = -1;
     Validators validators_;
+    // When the task began and when its length became known; whether it may still add
+    // connections (set when the length gave it fewer than it may use).
+    int64_t startMs_ = 0;
+    int64_t lengthMs_ = 0;
+    std::atomic<bool> mayGrow_{false};
 };
 
 }  // namespace engine

@@ -12,7 +12,10 @@ namespace engine {
 void Task::PlanBlocks(int32_t length, int64_t nowMs) {
     const auto& resume = config_.options.resume;
     if (!resume) {
-        blocks_.Split(length, ConnectionsFor(length, config_.connections, config_.options), nowMs);
+        const int planned = ConnectionsFor(length, config_.connections, config_.options);
+        blocks_.Split(length, planned, nowMs);
+        lengthMs_ = nowMs;
+        mayGrow_ = planned < config_.connections && length >= kMinSplitLength;
         return;
     }
     blocks_.SplitMissing(length, MissingRanges(length, resume->done), config_.connections, nowMs);

@@ -50,6 +50,47 @@ TEST_F(SlowLinksTest, PacedAnswersCompleteOnFewConnections) {
     }
 }
 
+TEST_F(SlowLinksTest, ShortFileGetsMoreConnectionsOnlyWhenSlow) {
+    // qzln-get's way: a file under the 1 MiB threshold starts on one connection.
+    engine::TaskOptions options;
+    options.minBytesPerConnection = 1024 * 1024;
+    options.closedRanges = true;
+    options.keepAlive = true;
+    struct Case {
+        const char* name;
+        size_t burst;
+        int everyMs;
+        int minConnections, maxConnections;
+    };
+    const Case cases[] = {
+        // 40 KB/s would take 10 s on one: the task opens all five it may use.
+        {"8 KiB every 200 ms", 8192, 200, 5, 6},
+        {"unpaced", 0, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.Reset();
+        server_.ClearRequests();
+        const int acceptedBefore = server_.Accepted();
+        auto content = MakeContent(400000, static_cast<uint32_t>(c.burst));
+        FileOptions o;
+        o.burstBytes = c.burst;
+        o.burstEveryMs = c.everyMs;
+        o.keepAlive = true;
+        std::string name = "/short" + std::to_string(&c - cases) + ".mp3";
+        server_.Route(name, ServeFile(content, o));
+        Download d;
+        RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))), options);
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
+        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+        const int accepted = server_.Accepted() - acceptedBefore;
+        EXPECT_GE(accepted, c.minConnections);
+        EXPECT_LE(accepted, c.maxConnections);
+        EXPECT_GE(server_.RequestCount(), static_cast<size_t>(c.minConnections));
+        EXPECT_LE(server_.RequestCount(), static_cast<size_t>(c.maxConnections));
+    }
+}
+
 TEST_F(SlowLinksTest, CutAnswersGoOnFromWhereTheyStopped) {
     // qzln-get's limit of three failures in a row: the cuts come after bytes, so none counts.
     engine::EngineTuning t;

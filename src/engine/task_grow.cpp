@@ -1,0 +1,80 @@
+// The task's connections beyond its first: those of the split made when the length became
+// known, and those a short file gets later when its transfer proves slow.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "engine/grow_rule.h"
+#include "engine/task.h"
+
+namespace engine {
+
+void Task::StartFurtherWorkers(size_t splitCount, int64_t nowMs) {
+    // One further connection per block of the split (blocks added later by sharing out
+    // work come with their connection).
+    for (size_t i = 1; i < splitCount; ++i) {
+        int id;
+        {
+            std::lock_guard lock(mutex_);
+            id = nextConn_++;
+        }
+        {
+            std::lock_guard lock(blockMutex_);
+            if (blocks_[i].owner != 0 || blocks_[i].started)
+                continue;
+            blocks_.Own(i, id, nowMs);
+        }
+        StartOrFree(id, i);
+    }
+}
+
+void Task::StartOrFree(int id, size_t block) {
+    if (StartWorker(id, block))
+        return;
+    // Left for a connection that runs out of work.
+    std::lock_guard lock(blockMutex_);
+    if (blocks_[block].owner == id)
+        blocks_[block].owner = 0;
+}
+
+void Task::Grow(int64_t nowMs) {
+    if (!mayGrow_.load(std::memory_order_relaxed))
+        return;
+    std::vector<std::pair<int, size_t>> added;
+    {
+        std::lock_guard lock(blockMutex_);
+        if (!mayGrow_ || stop_)
+            return;
+        GrowInput in;
+        in.running = RunningConnections();
+        in.maximum = config_.connections;
+        in.sinceMs = lengthMs_;
+        in.setupMs = lengthMs_ - startMs_;
+        in.got = blocks_.Written();
+        in.left = length_ - in.got;
+        const int add = ConnectionsToAdd(in, nowMs);
+        if (add <= 0)
+            return;
+        mayGrow_ = false;
+        // The block with the most left is cut into equal parts: its owner keeps the first.
+        size_t largest = 0;
+        for (size_t i = 1; i < blocks_.size(); ++i)
+            if (blocks_[i].end - blocks_[i].next > blocks_[largest].end - blocks_[largest].next)
+                largest = i;
+        const int32_t from = blocks_[largest].next;
+        const int64_t left = blocks_[largest].end - from;
+        for (int k = add; k >= 1; --k) {
+            int id;
+            {
+                std::lock_guard inner(mutex_);
+                id = nextConn_++;
+            }
+            const auto at = static_cast<int32_t>(from + left * k / (add + 1));
+            added.emplace_back(id, blocks_.SplitOff(largest, at, id, 0, nowMs));
+        }
+    }
+    for (const auto& [id, block] : added)
+        StartOrFree(id, block);
+}
+
+}  // namespace engine
