@@ -19,21 +19,12 @@ root=$PWD
 reps=${REPS:-3}
 build_dir=$root/build/bench
 
-for tool in nginx aria2c wget curl hyperfine sha256sum python3 tinyproxy microsocks setpriv; do
-    command -v "$tool" >/dev/null || { [ -x /usr/sbin/nginx ] && [ "$tool" = nginx ]; } ||
-        { echo "bench: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
-[ "$(id -u)" = 0 ] || { echo "bench: the proxy case needs root (a network namespace)" >&2; exit 1; }
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+. "$root/bench/common.sh"
+bench_require nginx aria2c wget curl hyperfine sha256sum python3 tinyproxy microsocks setpriv
+bench_need_root "the proxy case"
 . "$root/tests/support/server-user.sh"
 
-cli=${QZLN_GET:-}
-if [ -z "$cli" ]; then
-    echo "== building qzln-get (release)"
-    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$build_dir" -j 2 --target qzln-get >/dev/null
-    cli=$build_dir/src/cli/qzln-get
-fi
+bench_qzln_get
 
 # Every user can read the folder: the proxies run as nobody.
 serve=$(mktemp -d /dev/shm/qzln-bench-proxy.XXXXXX)

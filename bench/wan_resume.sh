@@ -18,21 +18,12 @@ size_mib=${SIZE_MIB:-200}
 rate=${RATE:-200mbit}
 build_dir=$root/build/bench
 
-for tool in nginx aria2c axel wget curl sha256sum python3; do
-    command -v "$tool" >/dev/null || { [ -x /usr/sbin/nginx ] && [ "$tool" = nginx ]; } ||
-        { echo "bench: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
-[ "$(id -u)" = 0 ] || { echo "bench: the resume case needs root (a network namespace)" >&2; exit 1; }
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+. "$root/bench/common.sh"
+bench_require nginx aria2c axel wget curl sha256sum python3
+bench_need_root "the resume case"
 . "$root/tests/support/server-user.sh"
 
-cli=${QZLN_GET:-}
-if [ -z "$cli" ]; then
-    echo "== building qzln-get (release)"
-    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$build_dir" -j 2 --target qzln-get >/dev/null
-    cli=$build_dir/src/cli/qzln-get
-fi
+bench_qzln_get
 
 serve=$(mktemp -d /dev/shm/qzln-bench-resume.XXXXXX)
 trap 'rm -rf "$serve"' EXIT
