@@ -59,6 +59,10 @@ class SchannelTest : public EngineTest {
 };
 
 TEST_F(SchannelTest, TestCaUnknownToTheStoreFailsUnlessTrustedAsExtraCaFile) {
+    // Under Wine a copy of the test CA can outlive the window tests that trusted it in the
+    // prefix's ROOT store (one a run, seen in the registry). Trusting it and letting go again
+    // takes any such copy out, so that the store really does not know it here.
+    { testsupport::TrustedTestCa forget(CertFile("ca.pem")); }
     log_.Reset();
     {
         Download d;

@@ -44,10 +44,24 @@ class TrustedTestCa {
                     CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, ca, nullptr))
                 CertDeleteCertificateFromStore(found);  // frees the context too
         }
-        if (ca)
-            CertFreeCertificateContext(ca);
         if (store)
             CertCloseStore(store, 0);
+        // Wine's crypt32 keeps the ROOT store of a process once opened: a second trust in the
+        // same process leaves its registry entry behind after the delete above, and the next
+        // test program would trust the CA. The entry is named by the certificate's SHA-1.
+        BYTE hash[20];
+        DWORD hashSize = sizeof hash;
+        if (ca && CertGetCertificateContextProperty(ca, CERT_SHA1_HASH_PROP_ID, hash, &hashSize)) {
+            std::wstring key = L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\";
+            const wchar_t* digits = L"0123456789ABCDEF";
+            for (DWORD i = 0; i < hashSize; ++i) {
+                key += digits[hash[i] >> 4];
+                key += digits[hash[i] & 15];
+            }
+            RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+        }
+        if (ca)
+            CertFreeCertificateContext(ca);
     }
     bool ok() const { return ok_; }
 
