@@ -59,14 +59,23 @@ void CheckRequest(const Url& url,
                   const std::optional<std::string>& referer,
                   std::optional<int32_t> rangeFrom,
                   bool viaProxy) {
-    engine::RequestInput in{url, referer, rangeFrom, viaProxy, std::string(), std::string()};
+    engine::RequestInput in;
+    in.url = url;
+    in.referer = referer;
+    in.rangeFrom = rangeFrom;
+    in.viaProxy = viaProxy;
     std::string head;
     if (!engine::BuildRequest(in, &head))
         return;
     Url plain;
     Check(engine::ParseUrl("http://h/p", &plain));
     std::string plainHead;
-    Check(engine::BuildRequest({plain, std::string("r"), rangeFrom, viaProxy}, &plainHead));
+    engine::RequestInput plainIn;
+    plainIn.url = plain;
+    plainIn.referer = std::string("r");
+    plainIn.rangeFrom = rangeFrom;
+    plainIn.viaProxy = viaProxy;
+    Check(engine::BuildRequest(plainIn, &plainHead));
     Check(CountLines(head) == CountLines(plainHead));
     Check(head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0);
     size_t at = 0;
