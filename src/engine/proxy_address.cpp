@@ -1,5 +1,7 @@
 #include "engine/proxy_address.h"
 
+#include "engine/url.h"
+
 namespace engine {
 namespace {
 
@@ -41,21 +43,6 @@ bool NameChar(char c) {
 
 bool Ipv6Char(char c) {
     return HexValue(c) >= 0 || c == ':' || c == '.';
-}
-
-bool ParsePort(std::string_view digits, int* port) {
-    if (digits.empty() || digits.size() > 5)
-        return false;
-    int p = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        p = p * 10 + (c - '0');
-    }
-    if (p < 1 || p > 65535)
-        return false;
-    *port = p;
-    return true;
 }
 
 // "host", "host:port", "[v6]" or "[v6]:port".

@@ -48,19 +48,9 @@ bool SplitHostPort(std::string_view hostPort, int defaultPort, std::string* host
         *host = std::string(hostPort);
         *port = defaultPort;
     } else {
-        std::string_view digits = hostPort.substr(colon + 1);
-        if (digits.empty() || digits.size() > 5)
-            return false;
-        int p = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9')
-                return false;
-            p = p * 10 + (c - '0');
-        }
-        if (p < 1 || p > 65535)
+        if (!ParsePort(hostPort.substr(colon + 1), port))
             return false;
         *host = std::string(hostPort.substr(0, colon));
-        *port = p;
     }
     if (host->size() >= 2 && host->front() == '[' && host->back() == ']')
         *host = host->substr(1, host->size() - 2);
@@ -205,6 +195,21 @@ std::string EscapeHeaderValue(std::string_view value) {
 std::string DefaultReferer(std::string_view address) {
     size_t last = address.rfind('/');
     return std::string(last == std::string_view::npos ? address : address.substr(0, last));
+}
+
+bool ParsePort(std::string_view digits, int* port) {
+    if (digits.empty() || digits.size() > 5)
+        return false;
+    int p = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        p = p * 10 + (c - '0');
+    }
+    if (p < 1 || p > 65535)
+        return false;
+    *port = p;
+    return true;
 }
 
 }  // namespace engine
