@@ -23,6 +23,7 @@
 namespace fs = std::filesystem;
 using clitest::Finished;
 using clitest::JsonField;
+using clitest::ReadFile;
 using testsupport::HttpTestServer;
 
 namespace {
@@ -31,11 +32,6 @@ constexpr int kTinyproxyPort = 3128;  // the namespace is the test's own: fixed 
 constexpr int kSocksPort = 1080;
 const std::string kPage = "/play/t.html";
 const std::string kTrack = "proxied-track";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 double SecondsOf(const std::function<void()>& f) {
     auto start = std::chrono::steady_clock::now();

@@ -20,18 +20,11 @@
 namespace fs = std::filesystem;
 using clitest::Finished;
 using clitest::JsonField;
+using clitest::ReadFile;
+using clitest::WriteFile;
 using testsupport::HttpTestServer;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::string Page(const std::string& id) {
     return "<html><script>var u=s_str+\"" + id + ".m4a\"}];</script></html>";

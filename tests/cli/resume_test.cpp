@@ -18,18 +18,11 @@
 namespace fs = std::filesystem;
 using clitest::Finished;
 using clitest::JsonField;
+using clitest::ReadFile;
+using clitest::WriteFile;
 using testsupport::HttpTestServer;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::vector<std::string> Listing(const fs::path& dir) {
     std::vector<std::string> names;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,9 @@ Finished RunThroughPipe(const std::vector<std::string>& args, const std::string&
 std::string JsonField(const std::string& object, const std::string& key);
 // The lines of the text.
 std::vector<std::string> Lines(const std::string& text);
+
+// A file's bytes (empty when it cannot be read), and a file written with these bytes.
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 
 }  // namespace clitest
