@@ -34,6 +34,7 @@ for tool in nginx aria2c wget curl /usr/bin/time sha256sum; do
         { echo "bench: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+. "$root/bench/common.sh"
 
 cli=${QZLN_GET:-}
 if [ -z "$cli" ]; then
@@ -108,14 +109,7 @@ http {
     }
 }
 EOF
-"$nginx_bin" -p "$serve/nginx" -c "$serve/nginx/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-for _ in $(seq 50); do
-    curl -sf -o /dev/null "$base_url/play/1.html" && break
-    sleep 0.1
-done
-curl -sf -o /dev/null "$base_url/play/1.html" ||
-    { echo "bench: nginx does not serve the pages" >&2; cat "$serve/nginx/error.log" >&2; exit 1; }
+bench_start_nginx "$serve/nginx" "$base_url/play/1.html" pages
 
 # run_one TOOL: one timed run over the whole list into a fresh folder; prints
 # "wall cpu rss_kib ok|BAD" (BAD: an exit code other than 0, or a file missing or wrong).

@@ -26,3 +26,17 @@ bench_qzln_get() {
         cli=$build_dir/src/cli/qzln-get
     fi
 }
+
+# bench_start_nginx FOLDER URL WHAT: nginx with FOLDER/nginx.conf in the background
+# (nginx_pid), ready once URL answers; WHAT names what it serves in the failure line.
+bench_start_nginx() {
+    "$nginx_bin" -p "$1" -c "$1/nginx.conf" -g 'daemon off;' &
+    nginx_pid=$!
+    for _ in $(seq 50); do
+        curl -sf -o /dev/null "$2" && return 0
+        sleep 0.1
+    done
+    echo "bench: nginx does not serve the $3" >&2
+    cat "$1/error.log" >&2
+    exit 1
+}

@@ -24,6 +24,7 @@ for tool in nginx aria2c wget curl /usr/bin/time sha256sum; do
         { echo "bench: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+. "$root/bench/common.sh"
 
 cli=${QZLN_GET:-}
 if [ -z "$cli" ]; then
@@ -74,14 +75,7 @@ http {
     server { listen 127.0.0.1:$port; root $serve/files; }
 }
 CONF
-"$nginx_bin" -p "$serve/nginx" -c "$serve/nginx/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-for _ in $(seq 50); do
-    curl -sf -o /dev/null "http://127.0.0.1:$port/mp3/s1.mp3" && break
-    sleep 0.1
-done
-curl -sf -o /dev/null "http://127.0.0.1:$port/mp3/s1.mp3" ||
-    { echo "bench: nginx does not serve the files" >&2; cat "$serve/nginx/error.log" >&2; exit 1; }
+bench_start_nginx "$serve/nginx" "http://127.0.0.1:$port/mp3/s1.mp3" files
 
 # run_one TOOL: prints "wall cpu requests connections bytes ok|BAD".
 run_one() {
