@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/address_kind.h"
+#include "job/address_kind.h"
 #include "cli/address_list.h"
 #include "cli/json.h"
-#include "cli/utf8.h"
-#include "download/file_name.h"
+#include "text/utf8.h"
+#include "job/file_name.h"
 
 namespace {
 
@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& line : cli::AddressesFromText(content)) {
         Check(!line.empty() && line[0] != '#' && line.find('\n') == std::string::npos);
         Check(line.front() != ' ' && line.back() != ' ' && line.back() != '\r');
-        cli::IsDirectAudioAddress(line);
+        job::IsDirectAudioAddress(line);
 
         const std::string json = cli::JsonString(line);
         Check(json.size() >= 2 && json.front() == '"' && json.back() == '"');
-        Check(cli::ValidUtf8(json) == json);
+        Check(ValidUtf8(json) == json);
         for (char c : json)
             Check(static_cast<unsigned char>(c) >= 0x20);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_line.h"
+#include "ui/command_line.h"
 #include "platform/ui_runtime.h"
 
 // The split is tested on its own; the process's command line is never read here.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/no_proxy.h"
+#include "job/no_proxy.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const std::string list = in.ConsumeRandomLengthString(200);
     const std::string host = in.ConsumeRemainingBytesAsString();
-    cli::NoProxyList once, twice, all;
+    job::NoProxyList once, twice, all;
     const bool readable = once.Parse(list);
     Check(twice.Parse(list + "," + list) == readable);
     if (!readable) {

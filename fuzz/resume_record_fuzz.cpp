@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/resume_record.h"
+#include "job/resume_record.h"
 #include "engine/resume.h"
 
 namespace {
@@ -20,11 +20,11 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    cli::ResumeRecord record;
-    if (!cli::ReadRecord(bytes, &record))
+    job::ResumeRecord record;
+    if (!job::ReadRecord(bytes, &record))
         return 0;
     std::string again;
-    Check(cli::WriteRecord(record, &again) && again == bytes);
+    Check(job::WriteRecord(record, &again) && again == bytes);
     Check(record.length > 0 && !record.address.empty());
     int32_t at = -1;
     for (const auto& d : record.done) {
@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t missing = 0;
     for (const auto& m : engine::MissingRanges(record.length, record.done))
         missing += m.end - m.start;
-    Check(missing + cli::DoneBytes(record.done) == record.length);
+    Check(missing + job::DoneBytes(record.done) == record.length);
     return 0;
 }

@@ -1,9 +1,7 @@
 #include "app/program_main.h"
 
-#include "app/command_line.h"
-#include "app/globals.h"
+#include "ui/globals.h"
 #include "platform/ui_runtime.h"
-#include "ui/controls.h"
 #include "ui/main_window_layout.h"
 #include "ui/texts.h"
 
@@ -20,8 +18,3 @@ int ProgramMain() {
 }
 
 int StartupRoutine() { return 0; }
-
-void OnWindowCreated() {
-    std::vector<std::string> args = GetCommandLineArgs();
-    if (!args.empty()) platform::SetControlText(编辑框1, args.front());
-}

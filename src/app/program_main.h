@@ -4,4 +4,3 @@
 
 int ProgramMain();
 int StartupRoutine();
-void OnWindowCreated();

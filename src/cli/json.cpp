@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/utf8.h"
+#include "text/utf8.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
 #include "cli/options.h"
 
-#include "cli/no_proxy.h"
-#include "cli/proxy_choice.h"
+#include "job/no_proxy.h"
+#include "job/proxy_choice.h"
 
 namespace cli {
 namespace {
@@ -129,13 +129,13 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
             o->caFile = value;
         } else if (name == "--proxy") {
             // The value itself is never echoed: it may hold a password.
-            if (!ReadableProxyOption(value)) {
+            if (!job::ReadableProxyOption(value)) {
                 *error = "--proxy takes http://, socks5:// or socks5h:// [USER:PASSWORD@]HOST[:PORT], or \"\" for none";
                 return Parsed::kUsageError;
             }
             o->proxy = value;
         } else if (name == "--noproxy") {
-            NoProxyList list;
+            job::NoProxyList list;
             if (!list.Parse(value)) {
                 *error = "--noproxy takes host names, addresses and \"*\", separated by commas, not \"" + value + "\"";
                 return Parsed::kUsageError;

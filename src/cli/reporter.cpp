@@ -2,7 +2,7 @@
 
 #include "cli/format.h"
 #include "cli/json.h"
-#include "cli/utf8.h"
+#include "text/utf8.h"
 #include "platform/console.h"
 
 namespace cli {
@@ -10,27 +10,27 @@ namespace {
 
 using platform::Stream;
 
-const char* OutcomeName(Outcome o) {
+const char* OutcomeName(job::Outcome o) {
     switch (o) {
-        case Outcome::kComplete:
+        case job::Outcome::kComplete:
             return "complete";
-        case Outcome::kSkipped:
+        case job::Outcome::kSkipped:
             return "skipped";
-        case Outcome::kFailed:
+        case job::Outcome::kFailed:
             return "failed";
     }
     return "failed";
 }
 
-std::string EndLine(const JobResult& r) {
+std::string EndLine(const job::JobResult& r) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", r.seconds);
     switch (r.outcome) {
-        case Outcome::kComplete:
+        case job::Outcome::kComplete:
             return "done " + r.file + "  " + FormatBytes(r.bytes) + " in " + seconds + "\n";
-        case Outcome::kSkipped:
+        case job::Outcome::kSkipped:
             return "skip " + r.file + "  (exists)\n";
-        case Outcome::kFailed:
+        case job::Outcome::kFailed:
             break;
     }
     const std::string kept = r.partKept ? "  (" + r.file + ".part kept: run again to continue)" : "";
@@ -42,7 +42,7 @@ std::string EndLine(const JobResult& r) {
 Reporter::Reporter(bool quiet, bool json, int slots)
     : quiet_(quiet), json_(json), live_(!quiet && platform::IsTerminal(Stream::kErr)), rates_(slots) {}
 
-void Reporter::Start(const JobResult& r) {
+void Reporter::Start(const job::JobResult& r) {
     if (quiet_)
         return;
     std::lock_guard lock(mutex_);
@@ -57,10 +57,10 @@ void Reporter::Start(const JobResult& r) {
     platform::WriteText(Stream::kErr, "get  " + r.file + "  <- " + ValidUtf8(r.audioAddress) + resumed + "\n");
 }
 
-void Reporter::Finish(const JobResult& r) {
+void Reporter::Finish(const job::JobResult& r) {
     std::lock_guard lock(mutex_);
     ClearLive();
-    if (!quiet_ || r.outcome == Outcome::kFailed)
+    if (!quiet_ || r.outcome == job::Outcome::kFailed)
         platform::WriteText(Stream::kErr, EndLine(r));
     if (json_) {
         JsonObject o;
@@ -77,7 +77,7 @@ void Reporter::Finish(const JobResult& r) {
     }
 }
 
-double Reporter::Speed(size_t slot, const JobProgress& job) {
+double Reporter::Speed(size_t slot, const job::JobProgress& job) {
     // Smoothed over the samples of the last seconds, so the line does not flicker.
     Rate& rate = rates_[slot];
     auto now = std::chrono::steady_clock::now();
@@ -94,7 +94,7 @@ double Reporter::Speed(size_t slot, const JobProgress& job) {
     return rate.perSecond;
 }
 
-void Reporter::Tick(const std::vector<JobProgress>& jobs) {
+void Reporter::Tick(const std::vector<job::JobProgress>& jobs) {
     if (!live_)
         return;
     std::lock_guard lock(mutex_);
@@ -102,14 +102,14 @@ void Reporter::Tick(const std::vector<JobProgress>& jobs) {
     std::string lines;
     int count = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
-        const JobProgress& job = jobs[i];
+        const job::JobProgress& job = jobs[i];
         switch (job.state()) {
-            case JobProgress::State::kIdle:
+            case job::JobProgress::State::kIdle:
                 continue;
-            case JobProgress::State::kResolving:
+            case job::JobProgress::State::kResolving:
                 lines += FitWidth(ValidUtf8(job.Address()) + "  fetching the page", columns) + "\n";
                 break;
-            case JobProgress::State::kDownloading:
+            case job::JobProgress::State::kDownloading:
                 lines += LiveLine(job.File(), job.Done(), job.Length(), Speed(i, job), columns) + "\n";
                 break;
         }

@@ -8,17 +8,17 @@
 #include <mutex>
 #include <vector>
 
-#include "cli/job.h"
+#include "job/job.h"
 
 namespace cli {
 
 class Reporter {
   public:
     Reporter(bool quiet, bool json, int slots);
-    void Start(const JobResult& soFar);
-    void Finish(const JobResult& result);
+    void Start(const job::JobResult& soFar);
+    void Finish(const job::JobResult& result);
     // Redraws the live lines of the running jobs (on a terminal only).
-    void Tick(const std::vector<JobProgress>& jobs);
+    void Tick(const std::vector<job::JobProgress>& jobs);
     // Clears the live lines for good.
     void Close();
     bool live() const { return live_; }
@@ -30,7 +30,7 @@ class Reporter {
         double perSecond = 0;
     };
     void ClearLive();
-    double Speed(size_t slot, const JobProgress& job);
+    double Speed(size_t slot, const job::JobProgress& job);
 
     std::mutex mutex_;
     const bool quiet_, json_, live_;

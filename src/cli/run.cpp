@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "cli/address_list.h"
-#include "cli/finisher.h"
-#include "cli/job.h"
-#include "cli/name_claims.h"
+#include "job/finisher.h"
+#include "job/job.h"
+#include "job/name_claims.h"
 #include "cli/options.h"
-#include "cli/proxy_choice.h"
+#include "job/proxy_choice.h"
 #include "cli/reporter.h"
 #include "engine/tuning.h"
 #include "platform/console.h"
@@ -74,7 +74,7 @@ int RunCli(const std::vector<std::string>& args) {
     if (!o.caFile.empty() && !platform::TrustExtraCaFile(o.caFile))
         return UsageError("cannot read CA certificates from " + o.caFile);
 
-    JobSettings settings;
+    job::JobSettings settings;
     if (!platform::FolderPathFromUtf8(o.folder, &settings.folder))
         return UsageError("the folder name \"" + o.folder + "\" cannot be used on this system");
     if (!addresses.empty() && !platform::MakeFolders(settings.folder)) {
@@ -90,7 +90,7 @@ int RunCli(const std::vector<std::string>& args) {
                                                              static_cast<size_t>(std::max(1, o.connections)));
 
     // The proxies: a variable that cannot be read is named once and left out.
-    ProxyChoice proxies;
+    job::ProxyChoice proxies;
     std::vector<std::string> warnings;
     proxies.Setup(o.proxy, o.noProxy, platform::EnvironmentVariable, platform::SystemProxyFor, &warnings);
     for (const std::string& w : warnings)
@@ -106,33 +106,33 @@ int RunCli(const std::vector<std::string>& args) {
 
     const int workers = std::max(1, std::min<int>(o.jobs, static_cast<int>(addresses.size())));
     Reporter reporter(o.quiet, o.json, workers);
-    NameClaims claims;
-    std::vector<JobProgress> progress(static_cast<size_t>(workers));
+    job::NameClaims claims;
+    std::vector<job::JobProgress> progress(static_cast<size_t>(workers));
     std::atomic<size_t> next{0};
     std::mutex doneMutex;
     std::condition_variable allDone;
     int running = workers;  // under doneMutex
     std::atomic<bool> anyFailed{false};
     std::atomic<bool> anyComplete{false};
-    auto notice = [](void* r, const JobResult& soFar) { static_cast<Reporter*>(r)->Start(soFar); };
+    auto notice = [](void* r, const job::JobResult& soFar) { static_cast<Reporter*>(r)->Start(soFar); };
     // More flushes at once share more of the disk's commits.
-    Finisher finisher(kFinishers);
+    job::Finisher finisher(kFinishers);
 
     std::vector<std::thread> threads;
     for (int w = 0; w < workers && !addresses.empty(); ++w) {
         threads.emplace_back([&, w] {
-            JobProgress& mine = progress[static_cast<size_t>(w)];
+            job::JobProgress& mine = progress[static_cast<size_t>(w)];
             while (!interrupted.load()) {
                 const size_t i = next.fetch_add(1);
                 if (i >= addresses.size())
                     break;
                 mine.Begin(addresses[i]);
-                JobResult r = RunJob(addresses[i], settings, claims, mine, notice, &reporter);
+                job::JobResult r = job::RunJob(addresses[i], settings, claims, mine, notice, &reporter);
                 mine.End();
-                auto report = [&reporter, &anyFailed, &anyComplete](JobResult& done) {
-                    if (done.outcome == Outcome::kFailed)
+                auto report = [&reporter, &anyFailed, &anyComplete](job::JobResult& done) {
+                    if (done.outcome == job::Outcome::kFailed)
                         anyFailed.store(true);
-                    if (done.outcome == Outcome::kComplete)
+                    if (done.outcome == job::Outcome::kComplete)
                         anyComplete.store(true);
                     reporter.Finish(done);
                 };

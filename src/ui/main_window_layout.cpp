@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "app/program_main.h"
-#include "download/download_task.h"
-#include "download/save_location.h"
-#include "resolve/on_parse.h"
+#include "ui/download_task.h"
+#include "ui/save_location.h"
+#include "ui/on_parse.h"
 #include "ui/controls.h"
 #include "ui/official_site.h"
+#include "ui/on_window_created.h"
 #include "ui/progress_display.h"
 #include "ui/texts.h"
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/globals.h"
+#include "ui/globals.h"
 #include "engine/events.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"

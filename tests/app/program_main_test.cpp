@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
+#include "ui/globals.h"
 #include "platform/fake/fake_runtime.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "cli/resume_record.h"
+#include "job/resume_record.h"
 #include "run_program.h"
 #include "support/http_test_server.h"
 
@@ -91,9 +91,9 @@ class Resume : public ::testing::Test {
     }
     // A record as an earlier run leaves it.
     std::string Record(const std::string& address, int32_t length, const std::string& etag, int32_t doneUpTo) {
-        cli::ResumeRecord r{address, length, {etag, ""}, {{0, doneUpTo}}};
+        job::ResumeRecord r{address, length, {etag, ""}, {{0, doneUpTo}}};
         std::string bytes;
-        EXPECT_TRUE(cli::WriteRecord(r, &bytes));
+        EXPECT_TRUE(job::WriteRecord(r, &bytes));
         return bytes;
     }
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/globals.h"
+#include "ui/globals.h"
 #include "platform/fake/fake_runtime.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"

@@ -1,0 +1,297 @@
+#include "job/job.h"
+
+#include <memory>
+#include <optional>
+
+#include "job/address_kind.h"
+#include "job/failure_reason.h"
+#include "job/part_file.h"
+#include "job/resume_record.h"
+#include "job/transfer.h"
+#include "job/page_route.h"
+#include "text/utf8.h"
+#include "job/file_name.h"
+#include "engine/proxy_address.h"
+#include "engine/resume.h"
+#include "platform/file_system.h"
+#include "platform/http_fetch.h"
+#include "platform/output_file.h"
+#include "job/track_address.h"
+
+namespace job {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string ProxyFor(const JobSettings& s, const std::string& address) {
+    return s.proxies ? s.proxies->For(address) : std::string();
+}
+
+// " through the proxy NAME" for a reason, without the proxy's user and password.
+std::string Through(const std::string& proxy) {
+    engine::ProxyAddress p;
+    if (proxy.empty() || !engine::ParseProxyAddress(proxy, &p))
+        return std::string();
+    return " through the proxy " + engine::ProxyForDisplay(p);
+}
+
+// An HTTP proxy's answer about its credentials: 407, or 401 when they were sent (tinyproxy
+// answers wrong ones so).
+bool ProxyAuthStatus(const std::string& proxy, int status) {
+    engine::ProxyAddress p;
+    return engine::ParseProxyAddress(proxy, &p) && p.http() && (status == 407 || (status == 401 && p.user));
+}
+
+std::string ProxyAuthText(const std::string& proxy, int status) {
+    engine::ProxyAddress p;
+    engine::ParseProxyAddress(proxy, &p);
+    return std::string(p.user ? "the proxy refused the user name and password"
+                              : "the proxy wants a user name and password") +
+           " (HTTP " + std::to_string(status) + ")";
+}
+
+// The audio address of a page, or why there is none.
+bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, std::string* reason) {
+    const std::string proxy = ProxyFor(s, page);
+    platform::FetchResult fetched = FetchPageOnRoute(page, proxy, s.interrupted);
+    if (s.interrupted && s.interrupted->load()) {
+        *reason = "interrupted";
+        return false;
+    }
+    if (fetched.tunnelStatus != 0) {
+        *reason = "page could not be fetched" + Through(proxy) + ": " +
+                  (ProxyAuthStatus(proxy, fetched.tunnelStatus)
+                       ? ProxyAuthText(proxy, fetched.tunnelStatus)
+                       : "the proxy refused the connection (HTTP " + std::to_string(fetched.tunnelStatus) + ")");
+        return false;
+    }
+    if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
+        *reason =
+            "page could not be fetched" + Through(proxy) + ": " + (fetched.error.empty() ? "no answer" : fetched.error);
+        return false;
+    }
+    if (!proxy.empty() && ProxyAuthStatus(proxy, fetched.status)) {
+        *reason = "page could not be fetched" + Through(proxy) + ": " + ProxyAuthText(proxy, fetched.status);
+        return false;
+    }
+    if (fetched.status != 200) {
+        *reason = "page could not be fetched: HTTP " + std::to_string(fetched.status);
+        return false;
+    }
+    std::string id = TrackIdOf(DecodePage(std::move(fetched.body)));
+    if (id.empty()) {
+        *reason = "no track identifier on the page";
+        return false;
+    }
+    *audio = AudioAddress(id, s.mediaHost);
+    return true;
+}
+
+
+// The data on the disk before the name says the file is complete. The folder, which makes
+// the new names last, is flushed once at the end of the run: after a power cut before that,
+// a file is at worst still NAME.part, never NAME with holes.
+void FinishPart(PartFile part, const std::string& target, Clock::time_point start, JobResult* r) {
+    platform::FlushFile(part.path());
+    switch (platform::RenameNoReplace(part.path(), target)) {
+        case platform::RenameStatus::kOk:
+            part.DropRecord();
+            break;
+        case platform::RenameStatus::kExists:
+            part.Discard();
+            r->outcome = Outcome::kFailed;
+            r->reason = r->file + " appeared meanwhile and was left alone";
+            break;
+        case platform::RenameStatus::kFailed:
+            part.Discard();
+            r->outcome = Outcome::kFailed;
+            r->reason = "cannot rename the .part file to " + r->file;
+            break;
+    }
+    r->seconds = Since(start);
+}
+
+// Fetches the audio into NAME.part, continuing what an earlier run left there when it can,
+// and renames the finished .part to the target.
+JobResult Download(const std::string& audio,
+                   const std::string& target,
+                   std::shared_ptr<ClaimedName> held,
+                   const JobSettings& s,
+                   JobProgress& progress,
+                   StartNotice notice,
+                   void* context,
+                   Clock::time_point start,
+                   JobResult r) {
+    auto fail = [&](std::string reason) {
+        r.outcome = Outcome::kFailed;
+        r.reason = std::move(reason);
+        r.seconds = Since(start);
+        return r;
+    };
+    const std::string proxy = ProxyFor(s, audio);
+    engine::ProxyAddress route;
+    const bool viaProxy = !proxy.empty() && engine::ParseProxyAddress(proxy, &route);
+    PartFile part(target + ".part", audio);
+    engine::ResumeFrom from;
+    std::optional<engine::ResumeFrom> resume;
+    switch (part.Prepare(s.noContinue, &from, &r.restart)) {
+        case PartFile::Start::kBlocked:
+            return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part.path())));
+        case PartFile::Start::kResume:
+            resume = from;
+            break;
+        case PartFile::Start::kFresh:
+            break;
+    }
+    if (s.interrupted && s.interrupted->load())
+        return fail("interrupted");
+
+    Transferred t;
+    for (;;) {
+        r.resumedBytes = resume ? DoneBytes(resume->done) : 0;
+        if (resume && engine::MissingRanges(resume->length, resume->done).empty()) {
+            // Every byte arrived before; only the rename was left to do.
+            t.report.complete = true;
+            t.report.length = resume->length;
+            break;
+        }
+        // The live line names the file alone; the folder is the same for all.
+        t = Transfer(audio, proxy, part, s, resume, progress, [&] {
+            progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
+            if (notice)
+                notice(context, r);
+        });
+        if (!t.added)
+            return fail("audio download failed: not a download address");
+        if (!resume || t.report.failure != engine::Failure::kChanged)
+            break;
+        // The server's file is another one now: what the .part holds is of no use.
+        if (!part.Discard())
+            return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part.path())));
+        r.restart = "the file on the server changed";
+        resume.reset();
+    }
+    if (t.interrupted || !t.report.complete) {
+        const std::string reason =
+            t.interrupted ? "interrupted" : AudioFailureReason(t.report, viaProxy ? &route : nullptr);
+        // A full disk leaves nothing to continue into; else what arrived is kept for the next run.
+        if (t.report.failure != engine::Failure::kDiskFull && DoneBytes(t.written) > 0 && t.report.length > 0 &&
+            part.Save(t.report.length, t.report.validators, t.written)) {
+            r.partKept = true;
+        } else if (resume || t.report.fileCreated) {
+            part.Discard();
+        }
+        return fail(reason);
+    }
+    r.outcome = Outcome::kComplete;
+    r.bytes = t.report.length;
+    // The flushes wait for the disk; the caller lets the next download go on meanwhile.
+    platform::StartFlushFile(part.path());
+    r.finish = [part, target, held, start](JobResult& done) {
+        FinishPart(part, target, start, &done);
+    };
+    return r;
+}
+
+}  // namespace
+
+void JobProgress::Begin(const std::string& address) {
+    {
+        std::lock_guard lock(mutex_);
+        address_ = address;
+    }
+    Update(0, -1);
+    state_.store(State::kResolving);
+}
+
+void JobProgress::Started(const std::string& file, Clock::time_point at) {
+    {
+        std::lock_guard lock(mutex_);
+        file_ = file;
+        since_ = at;
+    }
+    state_.store(State::kDownloading);
+}
+
+void JobProgress::End() {
+    state_.store(State::kIdle);
+}
+
+std::string JobProgress::Address() const {
+    std::lock_guard lock(mutex_);
+    return address_;
+}
+
+void JobProgress::Update(int64_t done, int64_t length) {
+    done_.store(done);
+    length_.store(length);
+}
+
+std::string JobProgress::File() const {
+    std::lock_guard lock(mutex_);
+    return file_;
+}
+
+Clock::time_point JobProgress::Since() const {
+    std::lock_guard lock(mutex_);
+    return since_;
+}
+
+JobResult RunJob(const std::string& address,
+                 const JobSettings& s,
+                 NameClaims& claims,
+                 JobProgress& progress,
+                 StartNotice notice,
+                 void* context) {
+    const Clock::time_point start = Clock::now();
+    JobResult r;
+    r.address = address;
+    auto fail = [&](std::string reason) {
+        r.outcome = Outcome::kFailed;
+        r.reason = std::move(reason);
+        r.seconds = Since(start);
+        return r;
+    };
+
+    // Inside, texts are code page 936, as the window has them.
+    const std::string given = Utf8ToCp936(address);
+    const bool direct = IsDirectAudioAddress(given);
+    std::string audio = direct ? given : std::string();
+    std::string reason;
+    if (!direct && !Resolve(given, s, &audio, &reason))
+        return fail(reason);
+    r.audioAddress = Cp936ToUtf8(audio);
+
+    std::string name;
+    if (!platform::FileNameForSystem(FileNameOf(direct ? WithoutQuery(audio) : audio), &name))
+        return fail("no usable file name in the audio address");
+
+    std::string target;
+    if (s.rename) {
+        if (!claims.ClaimFree(s.folder, name, &target))
+            return fail("no free name for the file");
+    } else {
+        target = platform::JoinPath(s.folder, name);
+        claims.Claim(target);
+    }
+    // Held until the file has its name, also when that is done after this returns.
+    auto held = std::make_shared<ClaimedName>(claims, target);
+    r.file = platform::PathForDisplay(target);
+    if (!s.rename && platform::PathTaken(target)) {
+        int64_t length = 0;
+        if (platform::ReadableFileLength(target, &length))
+            r.bytes = length;
+        r.outcome = Outcome::kSkipped;
+        r.reason = "exists";
+        r.seconds = Since(start);
+        return r;
+    }
+
+    return Download(audio, target, std::move(held), s, progress, notice, context, start, r);
+}
+
+}  // namespace job

@@ -1,0 +1,89 @@
+// One address from start to end: the page resolved (unless it is the audio address
+// itself), the file name, the engine's download into NAME.part (continuing one that an
+// earlier run left), the rename to NAME. Runs on a thread of its own; the display reads
+// its progress from another.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "job/name_claims.h"
+#include "job/proxy_choice.h"
+#include "engine/connection_pool.h"
+
+namespace job {
+
+struct JobSettings {
+    std::string folder;     // the engine's form (platform/file_system.h)
+    std::string mediaHost;  // of the audio address composed from a page
+    int connections = 5;
+    bool rename = false;      // --exists rename; else an existing file is skipped
+    bool noContinue = false;  // --no-continue: a .part left by an earlier run is replaced
+    const std::atomic<bool>* interrupted = nullptr;
+    const ProxyChoice* proxies = nullptr;  // nothing: every address direct
+    // Open connections shared by the jobs of the run, so that a list of files from one
+    // server does not pay a connect per file; none: every file connects afresh.
+    std::shared_ptr<engine::ConnectionPool> pool;
+};
+
+enum class Outcome { kComplete, kSkipped, kFailed };
+
+struct JobResult {
+    std::string address;       // as given (UTF-8)
+    std::string audioAddress;  // UTF-8; empty when none was found
+    std::string file;          // UTF-8; empty when no name was found
+    int64_t bytes = 0;         // of the file, for a complete or skipped one
+    double seconds = 0;
+    Outcome outcome = Outcome::kFailed;
+    std::string reason;  // empty for complete
+    int64_t resumedBytes = 0;  // already in the .part from an earlier run
+    bool partKept = false;     // a failure left NAME.part and its record for the next run
+    std::string restart;       // why an earlier run's .part was given up; empty if it was not
+    // A complete download whose .part still has to reach the disk and take its name: the
+    // caller runs this (on any thread) before the result is final. It may turn the result
+    // into a failure.
+    std::function<void(JobResult&)> finish;
+};
+
+// What the display shows of a running job. The job's thread writes, the display reads.
+class JobProgress {
+  public:
+    enum class State { kIdle, kResolving, kDownloading };
+    void Begin(const std::string& address);  // resolving from now on
+    void Started(const std::string& file, std::chrono::steady_clock::time_point at);
+    void Update(int64_t done, int64_t length);
+    void End();
+    State state() const { return state_.load(); }
+    std::string Address() const;
+    std::string File() const;
+    int64_t Done() const { return done_.load(); }
+    int64_t Length() const { return length_.load(); }  // -1 while unknown
+    std::chrono::steady_clock::time_point Since() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::string address_;
+    std::string file_;
+    std::chrono::steady_clock::time_point since_;
+    std::atomic<State> state_{State::kIdle};
+    std::atomic<int64_t> done_{0};
+    std::atomic<int64_t> length_{-1};
+};
+
+// Called when the download proper starts (the display prints its start line then), and
+// again when it starts over.
+using StartNotice = void (*)(void* context, const JobResult& soFar);
+
+JobResult RunJob(const std::string& address,
+                 const JobSettings& settings,
+                 NameClaims& claims,
+                 JobProgress& progress,
+                 StartNotice notice,
+                 void* context);
+
+}  // namespace job

@@ -1,0 +1,32 @@
+// One engine task into the .part, watched from the job's thread until it ends or the user
+// interrupts; the resume record is saved on the way, at most about once a second.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "job/job.h"
+#include "job/part_file.h"
+#include "engine/download.h"
+
+namespace job {
+
+struct Transferred {
+    bool added = false;        // the engine took the task
+    bool interrupted = false;  // Ctrl+C: the task was stopped
+    engine::TaskReport report;
+    // The bytes in the .part at the end (a resumed file's earlier ones included).
+    std::vector<engine::ByteRange> written;
+};
+
+// `proxy` is the route of the audio (empty: direct); `started` is called once the task runs.
+Transferred Transfer(const std::string& audio,
+                     const std::string& proxy,
+                     PartFile& part,
+                     const JobSettings& s,
+                     const std::optional<engine::ResumeFrom>& resume,
+                     JobProgress& progress,
+                     const std::function<void()>& started);
+
+}  // namespace job
