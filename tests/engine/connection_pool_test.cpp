@@ -63,8 +63,8 @@ bool StillOpen(sock::Handle peer, platform::NetStream& stream) {
     static const std::atomic<bool> never{false};
     char byte = 0;
     size_t got = 0;
-    return sock::Send(peer, "k", 1) == 1 &&
-           stream.Receive(&byte, 1, &got, 5000, never) == platform::NetStatus::kOk && got == 1 && byte == 'k';
+    return sock::Send(peer, "k", 1) == 1 && stream.Receive(&byte, 1, &got, 5000, never) == platform::NetStatus::kOk &&
+           got == 1 && byte == 'k';
 }
 
 TEST(ConnectionPoolTest, TakesTheNewestOfItsKeyAndDropsTheOldest) {
