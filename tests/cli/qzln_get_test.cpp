@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "run_program.h"
@@ -165,25 +167,39 @@ TEST_F(QzlnGet, ExistsRenameKeepsTheOldFile) {
     EXPECT_EQ(ReadFile(dir_ / "x.mp3"), "mine");
 }
 
-// -j 3: three files at once, never more, each by bytes. Each file takes the server about
-// 0.4 s, so the first three requests come together and the others only after.
+// -j 3: three files at once, never more, each by bytes. The first three answers wait until
+// all three have been asked for, so they can only be had together. Each answer marks its file
+// done before its last byte, so a request that comes while three files are still unfinished
+// can only be a fourth at once.
 TEST_F(QzlnGet, ThreeFilesAtOnce) {
     std::mutex mutex;
-    std::vector<std::chrono::steady_clock::time_point> starts;
+    std::condition_variable arrived;
+    std::set<std::string> asked;  // files asked for so far
+    int finished = 0;             // answers short of nothing but their last byte
+    bool tooMany = false;
     std::vector<std::string> args = Args({"-j", "3", "-n", "1", "-q"});
     std::vector<std::shared_ptr<const std::string>> contents;
     for (int i = 0; i < 6; ++i) {
         auto content = testsupport::MakeContent(15000, 10 + static_cast<uint32_t>(i));
         contents.push_back(content);
-        testsupport::FileOptions paced;
-        paced.bytesPerSecond = 30000;
-        auto serve = testsupport::ServeFile(content, paced);
-        server_.Route("/f/" + std::to_string(i) + ".mp3", [&, serve](const auto& request, auto& connection) {
+        server_.Route("/f/" + std::to_string(i) + ".mp3", [&, content](const auto& request, auto& connection) {
+            {
+                std::unique_lock lock(mutex);
+                asked.insert(request.target);
+                tooMany = tooMany || static_cast<int>(asked.size()) - finished > 3;
+                arrived.notify_all();
+                while (asked.size() < 3 && !connection.Stopping())
+                    arrived.wait_for(lock, std::chrono::milliseconds(100));  // sliced: the server may stop
+            }
+            const std::string& body = *content;
+            if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() - 1)))
+                return;
             {
                 std::lock_guard lock(mutex);
-                starts.push_back(std::chrono::steady_clock::now());
+                ++finished;
             }
-            serve(request, connection);
+            connection.Send(body.substr(body.size() - 1));
         });
         args.push_back(Url("/f/" + std::to_string(i) + ".mp3"));
     }
@@ -193,11 +209,8 @@ TEST_F(QzlnGet, ThreeFilesAtOnce) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ReadFile(dir_ / (std::to_string(i) + ".mp3")), *contents[static_cast<size_t>(i)]) << i;
     std::lock_guard lock(mutex);  // the server's threads wrote under it
-    ASSERT_EQ(starts.size(), 6u);
-    std::sort(starts.begin(), starts.end());
-    auto together = std::count_if(starts.begin(), starts.end(),
-                                  [&](auto t) { return t - starts.front() < std::chrono::milliseconds(250); });
-    EXPECT_EQ(together, 3);
+    EXPECT_EQ(asked.size(), 6u);
+    EXPECT_FALSE(tooMany) << "a fourth file at once";
 }
 
 // A list of small files from one server that keeps its connections open: one request per

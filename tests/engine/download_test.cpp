@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <memory>
 #include <set>
 
+#include "engine/connection_pool.h"
 #include "engine_fixture.h"
 
 namespace enginetest {
@@ -218,20 +221,39 @@ TEST_F(DownloadTest, QueriesFromAnotherThreadWhileReceiving) {
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "slow.mp3"), *content));
 }
 
+// The task holds its options until its last thread has let go of it: a pool in them whose
+// deleter keeps a promise tells the test when no thread of the task is left to call it.
+struct TaskGone {
+    std::shared_ptr<std::promise<void>> released = std::make_shared<std::promise<void>>();
+    std::future<void> gone = released->get_future();
+
+    engine::TaskOptions Options() {
+        engine::TaskOptions o;
+        o.pool = std::shared_ptr<engine::ConnectionPool>(new engine::ConnectionPool(),
+                                                         [p = released](engine::ConnectionPool* pool) {
+                                                             delete pool;
+                                                             p->set_value();
+                                                         });
+        return o;
+    }
+    void Wait() { gone.wait(); }
+};
+
 TEST_F(DownloadTest, DestroyDuringDownloadStopsWithinStopWait) {
     auto content = MakeContent(4 * 1024 * 1024);
     FileOptions o;
     o.bytesPerSecond = 100000;
     server_.Route("/big.mp3", ServeFile(content, o));
+    TaskGone task;
     auto d = std::make_unique<Download>();
-    ASSERT_TRUE(AddTask(*d, ToolParam(server_.BaseUrl() + "/big.mp3", Path("big.mp3"))));
+    ASSERT_TRUE(AddTask(*d, ToolParam(server_.BaseUrl() + "/big.mp3", Path("big.mp3")), task.Options()));
     ASSERT_TRUE(log_.WaitFor(engine::kEventData));
-    auto start = std::chrono::steady_clock::now();
     d.reset();
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    // The ended event came before the object was gone: the task stopped within its stopWait
+    // instead of being let go, and nothing of it called afterwards.
     size_t count = log_.Events().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(log_.Count(engine::kEventTaskEnded), 1);
+    task.Wait();
     EXPECT_EQ(log_.Events().size(), count) << "an event after the object was destroyed";
     // A file at full length with zeros inside would pass for a finished one: it is gone.
     EXPECT_FALSE(std::filesystem::exists(dir_ / "big.mp3"));
@@ -241,39 +263,34 @@ TEST_F(DownloadTest, DestroyWhileTheToolIsStillAnsweringDetachesTheTask) {
     auto content = MakeContent(50000);
     server_.Route("/x.mp3", ServeFile(content));
     WriteFile(dir_ / "x.mp3", "old");
-    struct Gate {
-        std::atomic<bool> release{false}, returned{false};
-    };
-    auto gate = std::make_shared<Gate>();
-    log_.answer = [gate](const Event& e) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> answered{false};
+    log_.answer = [released, &answered](const Event& e) {
         if (e.code == engine::kEventFileExists) {
-            while (!gate->release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            gate->returned = true;
+            released.wait();
+            answered = true;
         }
         return 0;
     };
+    TaskGone task;
     auto d = std::make_unique<Download>();
     engine::TaskParam p = ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3"));
     p.stopWait = 200;
-    ASSERT_TRUE(AddTask(*d, p));
+    ASSERT_TRUE(AddTask(*d, p, task.Options()));
     ASSERT_TRUE(log_.WaitFor(engine::kEventFileExists));
-    auto start = std::chrono::steady_clock::now();
-    d.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    d.reset();  // returns while the question is still open (waiting for it would never end)
+    EXPECT_FALSE(answered);
     size_t count = log_.Events().size();
-    gate->release = true;  // the question returns after the object is gone
-    while (!gate->returned)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    release.set_value();  // the question returns after the object is gone
+    task.Wait();
+    EXPECT_TRUE(answered);
     EXPECT_EQ(log_.Events().size(), count) << "an event after the object was destroyed";
     EXPECT_FALSE(std::filesystem::exists(dir_ / "x(1).mp3"));
 }
 
-TEST_F(DownloadTest, DestroyWithoutTaskReturnsAtOnce) {
-    auto start = std::chrono::steady_clock::now();
+TEST_F(DownloadTest, DestroyWithoutTaskCallsNothing) {
     { Download d; }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_TRUE(log_.Events().empty());
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <mutex>
 
 #include "engine_fixture.h"
 
@@ -100,10 +103,11 @@ TEST_F(FaultsTest, StalledBlockIsTakenOverByAnIdleConnection) {
     o.faultAfter = 5000;
     server_.Route("/stall.mp3", ServeFile(content, o));
     Download d;
-    auto start = std::chrono::steady_clock::now();
-    RunTask(d, ToolParam(server_.BaseUrl() + "/stall.mp3", Path("stall.mp3")));  // 10 s receive time-out
-    // A connection with nothing left to do took over the rest long before the time-out.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A receive time-out that never comes in the test's time: the task ends only if a
+    // connection with nothing left to do takes over the rest of the stalled block.
+    engine::TaskParam p = ToolParam(server_.BaseUrl() + "/stall.mp3", Path("stall.mp3"));
+    p.receiveTimeout = 3600 * 1000;
+    RunTask(d, p);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "stall.mp3"), *content));
     EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
     EXPECT_GE(log_.Count(engine::kEventNextBlock), 1);
@@ -267,18 +271,21 @@ TEST_F(FaultsTest, UnreachableServerGivesUpAfterTheRetries) {
 }
 
 TEST_F(FaultsTest, RetryPauseEndsEarlyWhenDestroyed) {
-    testsupport::HttpTestServer gone;
-    std::string address = gone.BaseUrl() + "/x.mp3";
-    gone.Stop();
-    engine::EngineTuning t;  // the tool's own pause of 5000 ms
+    // Every answer ends before its first byte: a failure worth another try, after the pause.
+    auto hungUp = std::make_shared<std::promise<void>>();
+    auto once = std::make_shared<std::once_flag>();
+    server_.Route("/x.mp3", [hungUp, once](const testsupport::Request&, testsupport::Connection& c) {
+        c.EndAndAwaitPeer();
+        std::call_once(*once, [&] { hungUp->set_value(); });
+    });
+    engine::EngineTuning t;  // the tool's own pause of 5000 ms, longer than the stopWait of 1000
     engine::SetEngineTuning(t);
     auto d = std::make_unique<Download>();
-    ASSERT_TRUE(AddTask(*d, ToolParam(address, Path("x.mp3"))));
-    ASSERT_TRUE(log_.WaitFor(engine::kEventWorkerStarted));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(AddTask(*d, ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3"))));
+    hungUp->get_future().wait();  // the connection has closed its socket: it is in its pause
     d.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // The ended event came before the object was gone: the pause ended at the stop instead of
+    // outlasting the stopWait, which would have let the task go without its last events.
     EXPECT_EQ(log_.Codes(), (std::vector<int>{5, 9, 4}));
     EXPECT_EQ(log_.Events().back().v1, 0);
 }

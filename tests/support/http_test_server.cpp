@@ -98,6 +98,15 @@ void Connection::Cut() {
     closed_ = true;
 }
 
+void Connection::EndAndAwaitPeer() {
+    if (closed_) return;
+    stream_.Finish();
+    sock::ShutdownSend(s_);
+    char buf[512];
+    while (!stopping_ && stream_.Recv(buf, sizeof buf) > 0) {
+    }
+}
+
 void Connection::SleepMs(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopping_ && std::chrono::steady_clock::now() < end)

@@ -53,6 +53,9 @@ public:
     bool SendBursts(std::string_view bytes, size_t burst, int everyMs);
     void Reset();  // the peer sees a connection reset
     void Cut();    // a plain close: under TLS without close_notify
+    // Ends the answer where it stands (the peer reads the end of the stream), then waits
+    // until the peer has closed its side too, or the server stops.
+    void EndAndAwaitPeer();
     void SleepMs(int ms);  // returns early when the server stops
     bool Stopping() const { return stopping_; }
     bool closed() const { return closed_; }

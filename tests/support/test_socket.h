@@ -15,6 +15,7 @@ Handle Accept(Handle listener);        // kInvalid once the listener is closed
 long Recv(Handle s, char* buf, size_t len);        // <= 0 on end or error
 long Send(Handle s, const char* buf, size_t len);  // < 0 on error
 void ShutdownBoth(Handle s);           // wakes a blocked Accept or Recv
+void ShutdownSend(Handle s);           // the peer reads the end; this side can still read
 void Close(Handle s);
 void CloseWithReset(Handle s);         // SO_LINGER 0: the peer sees a reset
 

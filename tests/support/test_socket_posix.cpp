@@ -37,6 +37,7 @@ Handle Accept(Handle listener) {
 long Recv(Handle s, char* buf, size_t len) { return recv(static_cast<int>(s), buf, len, 0); }
 long Send(Handle s, const char* buf, size_t len) { return send(static_cast<int>(s), buf, len, MSG_NOSIGNAL); }
 void ShutdownBoth(Handle s) { shutdown(static_cast<int>(s), SHUT_RDWR); }
+void ShutdownSend(Handle s) { shutdown(static_cast<int>(s), SHUT_WR); }
 void Close(Handle s) { close(static_cast<int>(s)); }
 
 void CloseWithReset(Handle s) {

@@ -53,6 +53,7 @@ long Send(Handle s, const char* buf, size_t len) {
     return send(static_cast<SOCKET>(s), buf, static_cast<int>(len), 0);
 }
 void ShutdownBoth(Handle s) { shutdown(static_cast<SOCKET>(s), SD_BOTH); }
+void ShutdownSend(Handle s) { shutdown(static_cast<SOCKET>(s), SD_SEND); }
 void Close(Handle s) { closesocket(static_cast<SOCKET>(s)); }
 
 void CloseWithReset(Handle s) {
