@@ -256,10 +256,8 @@ TEST_F(FaultsTest, UnreachableServerGivesUpAfterTheRetries) {
     testsupport::HttpTestServer gone;
     std::string address = gone.BaseUrl() + "/x.mp3";
     gone.Stop();  // its port now refuses connections
-    engine::EngineTuning t;
-    t.retryPauseMs = 5;
-    t.maxRetries = 3;
-    engine::SetEngineTuning(t);
+    retry_.pauseMs = 5;
+    retry_.maxRetries = 3;
     Download d;
     RunTask(d, ToolParam(address, Path("x.mp3")));
     EXPECT_EQ(log_.Codes(), (std::vector<int>{5, 9, 4}));
@@ -270,10 +268,8 @@ TEST_F(FaultsTest, RetryPauseEndsEarlyWhenDestroyed) {
     testsupport::HttpTestServer gone;
     std::string address = gone.BaseUrl() + "/x.mp3";
     gone.Stop();
-    engine::EngineTuning t;  // the tool's own pause of 5000 ms
-    engine::SetEngineTuning(t);
     auto d = std::make_unique<Download>();
-    ASSERT_TRUE(AddTask(*d, ToolParam(address, Path("x.mp3"))));
+    ASSERT_TRUE(AddTask(*d, ToolParam(address, Path("x.mp3"))));  // the tool's own pause of 5000 ms
     ASSERT_TRUE(log_.WaitFor(engine::kEventWorkerStarted));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto start = std::chrono::steady_clock::now();
