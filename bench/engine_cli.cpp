@@ -10,6 +10,7 @@
 #include "engine/download.h"
 #include "engine/events.h"
 #include "platform/tls_stream.h"
+#include "ui/task_adapter.h"
 
 namespace {
 

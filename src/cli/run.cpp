@@ -14,7 +14,6 @@
 #include "cli/options.h"
 #include "job/proxy_choice.h"
 #include "cli/reporter.h"
-#include "engine/tuning.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -97,12 +96,11 @@ int RunCli(const std::vector<std::string>& args) {
         platform::WriteText(Stream::kErr, "qzln-get: " + w + "\n");
     settings.proxies = &proxies;
 
-    platform::CatchInterrupt(&interrupted);
-    engine::EngineTuning tuning = engine::GetEngineTuning();
-    tuning.maxRetries = std::min(tuning.maxRetries, kRetries);
+    settings.retry.maxRetries = kRetries;
     // An answer cut after it brought bytes goes on from where it stopped at once.
-    tuning.pauseAfterProgress = false;
-    engine::SetEngineTuning(tuning);
+    settings.retry.pauseAfterProgress = false;
+
+    platform::CatchInterrupt(&interrupted);
 
     const int workers = std::max(1, std::min<int>(o.jobs, static_cast<int>(addresses.size())));
     Reporter reporter(o.quiet, o.json, workers);

@@ -68,8 +68,8 @@ void Connection::Run() {
         const bool progressed = brought_ > 0;
         if (progressed)
             retries = 0;
-        const int pause = progressed && !config.pauseAfterProgress ? 0 : config.retryPauseMs;
-        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries ||
+        const int pause = progressed && !config.retry.pauseAfterProgress ? 0 : config.retry.pauseMs;
+        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.retry.maxRetries ||
             !Pause(pause)) {
             if (block_)
                 task_->Release(id_, *block_);

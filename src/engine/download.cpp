@@ -1,31 +1,25 @@
 #include "engine/download.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "engine/task.h"
-#include "engine/tuning.h"
-#include "engine/url.h"
 
 namespace engine {
 namespace {
 
-std::mutex tuningMutex;
-EngineTuning tuning;
+// The engine's ranges for what a front end asks.
+void HoldToRanges(DownloadRequest* r) {
+    r->connections = std::clamp(r->connections, 1, 16);
+    r->speedLimit = std::max(r->speedLimit, 0);
+    r->stopWait = std::max(r->stopWait, 0);
+    r->receiveBlock = std::clamp<size_t>(r->receiveBlock, 1, kReceiveBuffer);
+    r->retry.pauseMs = std::max(r->retry.pauseMs, 0);
+    r->retry.maxRetries = std::max(r->retry.maxRetries, 0);
+}
 
 }  // namespace
 
-void SetEngineTuning(const EngineTuning& t) {
-    std::lock_guard lock(tuningMutex);
-    tuning = t;
-}
-
-EngineTuning GetEngineTuning() {
-    std::lock_guard lock(tuningMutex);
-    return tuning;
-}
-
-// The object's side of its one task. Called from one thread (the tool's UI thread).
+// The object's side of its one task. Called from one thread (the front end's).
 class Download::Impl {
   public:
     ~Impl() {
@@ -40,45 +34,17 @@ class Download::Impl {
 
     bool Busy() const { return task_ && !task_->Ended(); }
 
-    bool Add(const TaskParam& param, const TaskOptions& options) {
-        if (Busy())
+    bool Start(DownloadRequest request, std::shared_ptr<TaskObserver> observer) {
+        if (Busy() || !observer)
             return false;
         if (task_) {
             task_->WaitFinished(1000);  // ended: its thread is leaving its routine
             task_.reset();
         }
-        if (!param.address || param.address->empty())
-            return false;
-        TaskConfig c;
-        if (!ParseUrl(*param.address, &c.url))
-            return false;
-        c.targetPath = param.targetPath.value_or(std::string());
-        c.referer = param.referer;
-        // The front end's proxy address wins over the record's HTTP proxy.
-        const std::string& proxyText = !options.proxy.empty() ? options.proxy : param.proxy.value_or(std::string());
-        if (!proxyText.empty()) {
-            ProxyAddress proxy;
-            if (!ParseProxyAddress(proxyText, &proxy))
-                return false;
-            c.proxy = proxy;
-        }
-        c.connections = std::clamp(param.connections, 1, 16);
-        c.speedLimit = std::max(param.speedLimit, 0);
-        c.connectTimeout = param.connectTimeout;
-        c.sendTimeout = param.sendTimeout;
-        c.receiveTimeout = param.receiveTimeout;
-        c.stopWait = std::max(param.stopWait, 0);
-        c.receiveBlock = param.receiveBlock <= 0 ? kReceiveBuffer
-                                                 : std::min(static_cast<size_t>(param.receiveBlock), kReceiveBuffer);
-        c.callback = param.eventCallback;
-        c.options = options;
-        EngineTuning t = GetEngineTuning();
-        c.retryPauseMs = std::max(t.retryPauseMs, 0);
-        c.maxRetries = std::max(t.maxRetries, 0);
-        c.pauseAfterProgress = t.pauseAfterProgress;
-        // Published before its thread starts: a short task can reach event 4, whose routine
-        // asks GetDoneLength, before Start would have returned.
-        task_ = std::make_shared<Task>(std::move(c));
+        HoldToRanges(&request);
+        // Published before its thread starts: a short task can end, and its observer ask
+        // GetDoneLength, before Start would have returned.
+        task_ = std::make_shared<Task>(std::move(request), std::move(observer));
         if (!task_->Start()) {
             task_.reset();
             return false;
@@ -87,17 +53,12 @@ class Download::Impl {
     }
 
     TaskReport Report() {
-        TaskReport r;
-        r.ended = !Busy();
-        if (!task_)
+        if (!task_) {
+            TaskReport r;
+            r.ended = true;
             return r;
-        r.complete = task_->Complete();
-        r.fileCreated = task_->FileCreated();
-        r.failure = task_->FirstFailure(&r.httpStatus);
-        r.length = task_->FileLength();
-        r.validators = task_->FileValidators();
-        r.host = task_->CurrentUrl().host;
-        return r;
+        }
+        return task_->Report();
     }
 
     std::vector<ByteRange> Written() { return task_ ? task_->WrittenRanges() : std::vector<ByteRange>(); }
@@ -112,8 +73,8 @@ class Download::Impl {
 Download::Download() : impl_(std::make_unique<Impl>()) {}
 Download::~Download() = default;
 
-bool AddTask(Download& download, const TaskParam& param, const TaskOptions& options) {
-    return download.impl().Add(param, options);
+bool StartTask(Download& download, DownloadRequest request, std::shared_ptr<TaskObserver> observer) {
+    return download.impl().Start(std::move(request), std::move(observer));
 }
 int32_t GetSpeed(Download& download) {
     return download.impl().Speed();

@@ -1,29 +1,26 @@
 // The download engine's object: holds at most one task, fetched over up to `connections`
-// connections, each on a worker thread of its own, with events delivered by the task's
-// thread (see events.h for the codes).
+// connections, each on a worker thread of its own, with what happens told to the task's
+// observer (observer.h).
 //
-// Threads: AddTask, GetSpeed, GetDoneLength and the destructor are called from one
-// thread (the tool's UI thread); the event routine is called on the engine's threads.
+// Threads: StartTask, GetSpeed, GetDoneLength and the destructor are called from one
+// thread (the front end's); the observer is called on the engine's threads.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include <string>
 
-#include "engine/failure.h"
+#include "engine/download_request.h"
+#include "engine/observer.h"
 #include "engine/task_options.h"
-#include "engine/task_param.h"
 
 namespace engine {
-
-struct EngineTuning;  // test-only knobs, see tuning.h
 
 class Download {
   public:
     Download();
     // Tells a running task to stop, waits at most its stopWait, and from then on never
-    // calls the tool's routines nor touches this object or the record again.
+    // calls its observer nor touches this object again.
     ~Download();
     Download(const Download&) = delete;
     Download& operator=(const Download&) = delete;
@@ -35,10 +32,11 @@ class Download {
     std::unique_ptr<Impl> impl_;
 };
 
-// Copies what it needs from the record and starts the task's thread; returns at once.
-// False, doing nothing, when the object holds a task already, the address is empty, of
-// an unknown scheme or without a "/" after its host, or the thread cannot start.
-bool AddTask(Download& download, const TaskParam& param, const TaskOptions& options = TaskOptions());
+// Starts the task's thread and returns at once; no network or disk work and no call of the
+// observer happen inside. The request's numbers are held to their ranges. False, doing
+// nothing, when the object holds a task already, there is no observer, or the thread
+// cannot start. The engine keeps the observer until the task has ended.
+bool StartTask(Download& download, DownloadRequest request, std::shared_ptr<TaskObserver> observer);
 
 // Bytes received since the previous call (read and restart in one step); 0 without a task.
 int32_t GetSpeed(Download& download);
@@ -46,23 +44,12 @@ int32_t GetSpeed(Download& download);
 // Bytes of the file received so far; 0 without a task.
 int32_t GetDoneLength(Download& download);
 
-// Whether the object holds a task: from a successful AddTask until the call for the
-// task's event 4 has returned.
+// Whether the object holds a task: from a successful StartTask until the observer's Ended
+// has returned.
 bool IsBusy(Download& download);
 
-// How the object's current or last task went, also after it has ended (the window never
-// asks; the terminal program tells its user why a download failed).
-struct TaskReport {
-    bool ended = false;                // no task, or its event 4 has returned
-    bool complete = false;             // ended with every byte of the file written
-    bool fileCreated = false;          // it created its target file; what else stands there is not its own
-    Failure failure = Failure::kNone;  // the first failure a connection gave up on
-    int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus; the proxy's
-                                       // status or SOCKS5 reply with a proxy's refusal
-    std::string host;                  // of the address last asked for (after redirects)
-    int32_t length = -1;               // of the remote file; -1 until known
-    Validators validators;             // of the remote file, once its length is known
-};
+// How the object's current or last task went, also after it has ended; `ended` once Ended
+// has returned.
 TaskReport GetTaskReport(Download& download);
 
 // The bytes of the file written so far (with a resumed file's earlier ones), in file order.

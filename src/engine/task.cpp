@@ -12,8 +12,6 @@
 namespace engine {
 namespace {
 
-std::atomic<int32_t> nextTaskHandle{1};
-
 // A split point lies at least this far beyond the owner's next byte, so a write that the
 // owner has in flight never crosses it.
 static_assert(kMinSplitPiece > static_cast<int32_t>(kReceiveBuffer));
@@ -29,7 +27,8 @@ int32_t ClampToInt32(int64_t v) {
 
 }  // namespace
 
-Task::Task(TaskConfig config) : config_(std::move(config)), handle_(nextTaskHandle.fetch_add(1)), url_(config_.url) {}
+Task::Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer)
+    : config_(std::move(request)), url_(config_.url), observer_(std::move(observer)) {}
 
 Task::~Task() {
     // Only the last holder gets here: the task thread either joined or detached by then.
@@ -38,16 +37,21 @@ Task::~Task() {
 }
 
 bool Task::Start() {
+    state_.store(TaskState::kRunning, std::memory_order_release);
     try {
         thread_ = std::thread([self = shared_from_this()] { self->Run(); });
     } catch (const std::system_error&) {
+        state_.store(TaskState::kCreated);
         return false;
     }
     return true;
 }
 
 void Task::Stop() {
-    stop_.store(true);
+    // Only a task that has not ended can be stopping.
+    for (TaskState s = State(); s == TaskState::kCreated || s == TaskState::kRunning;)
+        if (state_.compare_exchange_weak(s, TaskState::kStopping, std::memory_order_acq_rel))
+            break;
     {
         std::lock_guard lock(blockMutex_);
         blocksChanged_.notify_all();
@@ -58,17 +62,12 @@ void Task::Stop() {
 }
 
 bool Task::WaitFinished(int ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (finished_)
-                break;
-        }
-        if (std::chrono::steady_clock::now() >= until)
+    {
+        std::unique_lock lock(mutex_);
+        if (!endedCv_.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [&] { return Ended(); }))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // It set the state as its last step: it is leaving its routine.
     if (thread_.joinable())
         thread_.join();
     return true;
@@ -77,7 +76,7 @@ bool Task::WaitFinished(int ms) {
 void Task::Detach() {
     {
         std::lock_guard lock(mutex_);
-        detached_ = true;
+        observer_.reset();
     }
     if (thread_.joinable())
         thread_.detach();
@@ -106,6 +105,25 @@ int32_t Task::FileLength() {
     return length_;
 }
 
+TaskReport Task::Report() {
+    TaskReport r;
+    r.ended = Ended();
+    {
+        std::lock_guard lock(mutex_);
+        r.failure = failure_;
+        r.httpStatus = failureStatus_;
+        r.host = url_.host;
+    }
+    std::lock_guard lock(blockMutex_);
+    r.complete = complete_;
+    r.stopped = stopped_;
+    r.fileCreated = created_;
+    r.length = length_;
+    r.validators = validators_;
+    r.received = ClampToInt32(done_.load());
+    return r;
+}
+
 void Task::NoteFailure(Failure f, int httpStatus) {
     std::lock_guard lock(mutex_);
     if (failure_ != Failure::kNone || f == Failure::kNone)
@@ -114,24 +132,41 @@ void Task::NoteFailure(Failure f, int httpStatus) {
     failureStatus_ = httpStatus;
 }
 
-Failure Task::FirstFailure(int* httpStatus) {
-    std::lock_guard lock(mutex_);
-    *httpStatus = failureStatus_;
-    return failure_;
-}
-
 int Task::RunningConnections() {
     std::lock_guard lock(mutex_);
     return liveWorkers_;
 }
 
-int32_t Task::Call(int code, int conn, int32_t v1, int32_t v2) {
-    {
-        std::lock_guard lock(mutex_);
-        if (detached_ || !config_.callback)
-            return 0;
+std::shared_ptr<TaskObserver> Task::Observer() {
+    std::lock_guard lock(mutex_);
+    return observer_;
+}
+
+void Task::Deliver(const Event& e) {
+    auto observer = Observer();
+    if (!observer)
+        return;
+    switch (e.code) {
+        case kEventData:
+            observer->Data(e.conn, e.v1);
+            break;
+        case kEventLength:
+            observer->LengthKnown(e.conn, e.v1);
+            break;
+        case kEventWorkerStarted:
+            observer->ConnectionStarted(e.conn);
+            break;
+        case kEventFirstBlock:
+        case kEventNextBlock:
+            observer->BlockTaken(e.conn, e.v1, e.v2, e.code == kEventFirstBlock);
+            break;
+        case kEventConnectionDone:
+        case kEventConnectionFailed:
+            observer->ConnectionEnded(e.conn, e.v1, e.code == kEventConnectionFailed);
+            break;
+        default:
+            break;
     }
-    return config_.callback(code, conn, v1, v2, handle_);
 }
 
 void Task::Queue(int code, int conn, int32_t v1, int32_t v2) {
@@ -148,7 +183,7 @@ void Task::Queue(int code, int conn, int32_t v1, int32_t v2) {
 
 bool Task::StartWorker(int conn, std::optional<size_t> block) {
     std::lock_guard lock(mutex_);
-    if (stop_)
+    if (stopFlag())
         return false;
     auto halt = std::make_shared<std::atomic<bool>>(false);
     ++liveWorkers_;
@@ -188,7 +223,7 @@ void Task::Run() {
             queue_.clear();
         }
         for (const Event& e : batch)
-            Call(e.code, e.conn, e.v1, e.v2);
+            Deliver(e);
         batch.clear();
         Grow(NowMs());
         // While data flows, let a millisecond's events gather: one wake-up per batch
@@ -202,17 +237,21 @@ void Task::Run() {
     }
     for (auto& t : workers)
         t.join();  // each has left its routine already
-    int32_t value;
     {
         std::lock_guard lock(blockMutex_);
-        complete_.store(file_ && blocks_.AllComplete(), std::memory_order_release);
+        complete_ = file_ && blocks_.AllComplete();
+        stopped_ = stopFlag();
         CloseTarget();
-        value = stop_ ? ClampToInt32(done_.load()) : std::max(length_, 0);
     }
-    Call(kEventTaskEnded, 0, value, 0);
-    ended_.store(true, std::memory_order_release);
+    TaskReport report = Report();
+    report.ended = true;
+    if (auto observer = Observer())
+        observer->Ended(report);
     std::lock_guard lock(mutex_);
-    finished_ = true;
+    // The front end's last word was the call above: let go of its observer.
+    observer_.reset();
+    state_.store(TaskState::kEnded, std::memory_order_release);
+    endedCv_.notify_all();
 }
 
 Failure Task::OnLength(int conn, int32_t length, const Validators& validators) {
@@ -317,7 +356,7 @@ std::optional<size_t> Task::FindWork(int conn, int32_t* next, int32_t* end) {
 
 bool Task::WaitWhileOthersAtWork(int conn, int ms) {
     std::unique_lock lock(blockMutex_);
-    auto idle = [&] { return stop_.load() || !blocks_.OthersAtWork(conn); };
+    auto idle = [&] { return stopFlag() || !blocks_.OthersAtWork(conn); };
     if (!idle())
         blocksChanged_.wait_for(lock, std::chrono::milliseconds(ms), idle);
     return !idle();

@@ -1,10 +1,10 @@
-// One download task: its settings copied from the record, its thread (which starts the
-// first connection, delivers the queued events in order and raises event 4 last), the
-// blocks of its file and the counters behind GetSpeed and GetDoneLength.
+// One download task: its request, its observer, its thread (which starts the first
+// connection, delivers the queued events to the observer in order and tells it of the end
+// last), the blocks of its file and the counters behind GetSpeed and GetDoneLength.
 //
 // Everything the engine's threads share lives here and is held by shared_ptr, so that a
 // task whose object was destroyed can finish on its own without touching the object;
-// once `detached` is set no routine of the tool is called again.
+// once detached, its observer is never called again.
 #pragma once
 
 #include <atomic>
@@ -20,62 +20,45 @@
 #include <vector>
 
 #include "engine/blocks.h"
+#include "engine/download_request.h"
 #include "engine/failure.h"
-#include "engine/proxy_address.h"
+#include "engine/observer.h"
 #include "engine/task_options.h"
-#include "engine/task_param.h"
 #include "engine/url.h"
 #include "platform/output_file.h"
 
 namespace engine {
 
-// The engine's receive buffer per connection.
-constexpr size_t kReceiveBuffer = 20480;
+// What the connections read of their task: its request, as the task started it.
+using TaskConfig = DownloadRequest;
 
-struct TaskConfig {
-    Url url;
-    std::string targetPath;
-    std::optional<std::string> referer;
-    std::optional<ProxyAddress> proxy;  // the route through a proxy; nothing for direct
-    int connections = 1;
-    int speedLimit = 0;
-    int connectTimeout = 0;
-    int sendTimeout = 0;
-    int receiveTimeout = 0;
-    int stopWait = 0;
-    size_t receiveBlock = kReceiveBuffer;
-    EventRoutine callback = nullptr;
-    int retryPauseMs = 5000;
-    int maxRetries = 999;  // failures in a row without progress
-    bool pauseAfterProgress = true;
-    TaskOptions options;  // the terminal program's; the window's are empty
-};
+// The life of a task. The front end's thread moves it from kCreated to kRunning (Start)
+// and on to kStopping (Stop); the task's thread ends it (kEnded, once the observer's Ended
+// has returned). The connections read it to see a stop.
+enum class TaskState { kCreated, kRunning, kStopping, kEnded };
 
 class Task : public std::enable_shared_from_this<Task> {
   public:
-    explicit Task(TaskConfig config);
+    Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer);
     ~Task();
 
     // --- The object's side (the tool's thread) ---
     bool Start();  // starts the task thread; false when it cannot
     void Stop();   // every connection stops within about 20 ms
-    // Waits in 20 ms steps, at most `ms`, for the task thread to end; true when it did.
+    // Waits at most `ms` for the task thread to end; true when it did.
     bool WaitFinished(int ms);
-    // Gives the task up: no routine of the tool is called from now on; the threads end
-    // on their own.
+    // Gives the task up: its observer is not called from now on; the threads end on their own.
     void Detach();
-    bool Ended() const { return ended_.load(std::memory_order_acquire); }
+    TaskState State() const { return state_.load(std::memory_order_acquire); }
+    bool Ended() const { return State() == TaskState::kEnded; }
     int32_t TakeSpeed();
     int32_t DoneLength() const;
-    // Once ended: whether every byte of the file was written, and the first failure that a
-    // connection gave up on (with the answer's status for kHttpStatus).
-    bool Complete() const { return complete_.load(std::memory_order_acquire); }
-    bool FileCreated() const { return created_.load(); }
-    Failure FirstFailure(int* httpStatus);
+    // How it went so far; once ended, how it ended.
+    TaskReport Report();
 
     // --- The connections' side ---
     const TaskConfig& config() const { return config_; }
-    const std::atomic<bool>& stopFlag() const { return stop_; }
+    bool stopFlag() const { return State() >= TaskState::kStopping; }
     Url CurrentUrl();
     void SetUrl(const Url& url);  // a redirect: the new address for every later request
     int32_t FileLength();         // -1 until known
@@ -83,9 +66,7 @@ class Task : public std::enable_shared_from_this<Task> {
     // Keeps the first failure only: the later ones follow from it or say less.
     void NoteFailure(Failure f, int httpStatus);
 
-    // A direct call of the event routine on the calling thread; 0 once detached.
-    int32_t Call(int code, int conn, int32_t v1, int32_t v2);
-    // An event for the task thread to deliver in order.
+    // An event (events.h) for the task thread to deliver to the observer in order.
     void Queue(int code, int conn, int32_t v1, int32_t v2);
 
     // The first connection learnt the length (and the server's validators): event 6, the
@@ -122,6 +103,10 @@ class Task : public std::enable_shared_from_this<Task> {
         int32_t v1, v2;
     };
     void Run();
+    // The observer, or nothing once detached; held for the call, so a detach during it
+    // cannot free it.
+    std::shared_ptr<TaskObserver> Observer();
+    void Deliver(const Event& e);
     bool StartWorker(int conn, std::optional<size_t> block);
     // task_grow.cpp. The connections of the blocks after the first once the length is known;
     // a worker for a block, the block left to others when the worker cannot start; and more
@@ -140,19 +125,16 @@ class Task : public std::enable_shared_from_this<Task> {
     void CloseTarget();
 
     const TaskConfig config_;
-    const int32_t handle_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> ended_{false};
-    std::atomic<bool> complete_{false};
-    std::atomic<bool> created_{false};
+    std::atomic<TaskState> state_{TaskState::kCreated};
     Failure failure_ = Failure::kNone;  // under mutex_, as is failureStatus_
     int failureStatus_ = 0;
     std::atomic<int64_t> done_{0};
     std::atomic<int64_t> speed_{0};
 
-    // mutex_: the event queue, the workers, the address, `detached_`, `finished_`.
+    // mutex_: the event queue, the workers, the address, the observer.
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::condition_variable endedCv_;  // the state became kEnded
     std::deque<Event> queue_;
     int liveWorkers_ = 0;
     int nextConn_ = 1;
@@ -160,8 +142,7 @@ class Task : public std::enable_shared_from_this<Task> {
     // Each connection's own stop flag: set for all by Stop, for one whose block was taken over.
     std::map<int, std::shared_ptr<std::atomic<bool>>> halts_;
     Url url_;
-    bool detached_ = false;
-    bool finished_ = false;
+    std::shared_ptr<TaskObserver> observer_;
     std::thread thread_;
 
     // blockMutex_ (taken before mutex_ where both are held): the blocks, the file, the length.
@@ -170,6 +151,10 @@ class Task : public std::enable_shared_from_this<Task> {
     BlockTable blocks_;
     std::unique_ptr<platform::OutputFile> file_;
     std::string filePath_;  // where the file was created or opened
+    bool created_ = false;  // the task created the file (it did not find it)
+    // How the task ended, set by its thread before the state becomes kEnded.
+    bool complete_ = false;
+    bool stopped_ = false;
     int32_t length_ = -1;
     Validators validators_;
     // When the task began and when its length became known; whether it may still add

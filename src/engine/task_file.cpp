@@ -2,12 +2,17 @@
 // and what has been written to it.
 #include <algorithm>
 
-#include "engine/events.h"
 #include "engine/naming.h"
 #include "engine/resume.h"
 #include "engine/task.h"
 
 namespace engine {
+
+int ConnectionsFor(int32_t length, int connections, const TaskOptions& options) {
+    if (options.minBytesPerConnection <= 0)
+        return connections;
+    return std::clamp(length / options.minBytesPerConnection, 1, std::max(connections, 1));
+}
 
 void Task::PlanBlocks(int32_t length, int64_t nowMs) {
     const auto& resume = config_.options.resume;
@@ -33,7 +38,7 @@ Failure Task::OpenTarget(int conn, int32_t length) {
     std::unique_ptr<platform::OutputFile> file;
     if (config_.options.resume) {
         // The front end's own file, begun by an earlier run: no question, nothing created.
-        if (stop_)
+        if (stopFlag())
             return Failure::kStopped;
         if (!platform::OpenOutputFile(path, length, &file))
             return Failure::kFile;
@@ -44,19 +49,22 @@ Failure Task::OpenTarget(int conn, int32_t length) {
     }
     int64_t existing = 0;
     if (platform::ReadableFileLength(path, &existing)) {
-        int32_t answer = Call(kEventFileExists, conn, static_cast<int32_t>(std::min<int64_t>(existing, INT32_MAX)), length);
-        if (answer == 0) {
+        auto observer = Observer();
+        const FileDecision answer =
+            observer ? observer->FileExists(conn, static_cast<int32_t>(std::min<int64_t>(existing, INT32_MAX)), length)
+                     : FileDecision::kAbandon;
+        if (answer == FileDecision::kNewName) {
             auto taken = [](const std::string& name) {
                 int64_t ignored;
                 return platform::ReadableFileLength(name, &ignored);
             };
             if (!FindFreeName(path, taken, &path))
                 return Failure::kAbandoned;
-        } else if (answer != 2) {
+        } else if (answer != FileDecision::kGoOn) {
             return Failure::kAbandoned;
         }
     }
-    if (stop_)
+    if (stopFlag())
         return Failure::kStopped;
     // A file of length 0 is not created; a file that appeared meanwhile is never overwritten.
     if (length == 0)
@@ -64,19 +72,17 @@ Failure Task::OpenTarget(int conn, int32_t length) {
     platform::CreateStatus created = platform::CreateOutputFile(path, length, &file);
     if (created != platform::CreateStatus::kOk)
         return created == platform::CreateStatus::kDiskFull ? Failure::kDiskFull : Failure::kFile;
-    {
-        std::lock_guard lock(blockMutex_);
-        file_ = std::move(file);
-        filePath_ = path;
-    }
-    created_.store(true);
+    std::lock_guard lock(blockMutex_);
+    file_ = std::move(file);
+    filePath_ = path;
+    created_ = true;
     return Failure::kNone;
 }
 
 void Task::CloseTarget() {
     file_.reset();
     // Full length with zeros where nothing arrived would look like a finished file.
-    if (created_.load() && !complete_.load() && !config_.options.keepPartial)
+    if (created_ && !complete_ && !config_.options.keepPartial)
         platform::RemoveOutputFile(filePath_);
 }
 

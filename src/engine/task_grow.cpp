@@ -43,7 +43,7 @@ void Task::Grow(int64_t nowMs) {
     std::vector<std::pair<int, size_t>> added;
     {
         std::lock_guard lock(blockMutex_);
-        if (!mayGrow_ || stop_)
+        if (!mayGrow_ || stopFlag())
             return;
         GrowInput in;
         in.running = RunningConnections();

@@ -1,5 +1,5 @@
-// What a front end asks of a task beyond the task record. The window passes none of it, so
-// its tasks behave exactly as the record alone says; the terminal program sets what it needs.
+// What a front end may ask of a task beyond the plain download. The window asks none of it,
+// so its tasks behave exactly as its record says; the terminal program sets what it needs.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,6 @@ struct ResumeFrom {
 class ConnectionPool;
 
 struct TaskOptions {
-    // The route to the server: empty for a direct connection, otherwise a proxy address
-    // (http://, socks5:// or socks5h://, with an optional user:password@).
-    std::string proxy;
     // Continue the file at the target path: only the missing ranges are asked for, with
     // If-Range; an answer for another version of the file ends the task with kChanged and
     // leaves the file as it was.

@@ -15,6 +15,7 @@
 #include "job/name_claims.h"
 #include "job/proxy_choice.h"
 #include "engine/connection_pool.h"
+#include "engine/download_request.h"
 
 namespace job {
 
@@ -29,6 +30,7 @@ struct JobSettings {
     // Open connections shared by the jobs of the run, so that a list of files from one
     // server does not pay a connect per file; none: every file connects afresh.
     std::shared_ptr<engine::ConnectionPool> pool;
+    engine::RetryPolicy retry;  // of each connection of the audio download
 };
 
 enum class Outcome { kComplete, kSkipped, kFailed };
@@ -50,7 +52,8 @@ struct JobResult {
     std::function<void(JobResult&)> finish;
 };
 
-// What the display shows of a running job. The job's thread writes, the display reads.
+// What the display shows of a running job. The job's thread writes (the bytes of the
+// download come from the engine's task thread), the display reads.
 class JobProgress {
   public:
     enum class State { kIdle, kResolving, kDownloading };

@@ -6,51 +6,67 @@
 #include <mutex>
 
 #include "job/resume_record.h"
-#include "job/download_settings.h"
-#include "job/task_record.h"
-#include "engine/events.h"
+#include "engine/proxy_address.h"
 #include "engine/resume.h"
+#include "engine/url.h"
 
 namespace job {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
-// A kill costs at most about this much of the transfer.
+// A kill costs at most about this much of the transfer; Ctrl+C is seen as often.
 constexpr auto kSaveInterval = std::chrono::seconds(1);
 // A file is split only into pieces of at least this size: below it, one connection ends
 // sooner than several that each pay a connect and a request (bench/cli.sh).
 constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
 
-// Event 4 of any task wakes the waiting jobs, so that a list of short files does not
-// spend a poll interval at the end of each.
-std::mutex endMutex;
-std::condition_variable endSignal;
-uint64_t tasksEnded = 0;
+// Follows one task for the job's thread: the progress as the bytes arrive (on the task's
+// thread), and the end, which wakes the job.
+class TransferObserver : public engine::TaskObserver {
+  public:
+    TransferObserver(JobProgress& progress, int64_t resumed) : progress_(progress), resumed_(resumed) {}
 
-int32_t OnEngineEvent(int32_t code, int32_t, int32_t, int32_t, int32_t) {
-    // The engine asks before it writes over a file; the .part was cleared before the task
-    // started, so one standing there now is another program's: leave it alone.
-    if (code == engine::kEventFileExists)
-        return 1;
-    if (code == engine::kEventTaskEnded) {
-        {
-            std::lock_guard lock(endMutex);
-            ++tasksEnded;
-        }
-        endSignal.notify_all();
+    // The .part was cleared before the task started, so a file standing there now is
+    // another program's: leave it alone.
+    engine::FileDecision FileExists(int, int32_t, int32_t) override { return engine::FileDecision::kAbandon; }
+    void LengthKnown(int, int32_t length) override {
+        length_ = length;
+        progress_.Update(resumed_ + done_, length_);
     }
-    return 0;
-}
+    void Data(int, int32_t bytes) override {
+        done_ += bytes;
+        progress_.Update(resumed_ + done_, length_);
+    }
+    void Ended(const engine::TaskReport& report) override {
+        {
+            std::lock_guard lock(mutex_);
+            report_ = report;
+            ended_ = true;
+        }
+        endCv_.notify_all();
+    }
 
-// Waits for the next event 4 of any task, at most `interval`; true when one came.
-bool WaitForAnEnd(uint64_t* seen, std::chrono::milliseconds interval) {
-    std::unique_lock lock(endMutex);
-    endSignal.wait_for(lock, interval, [&] { return tasksEnded != *seen; });
-    const bool came = tasksEnded != *seen;
-    *seen = tasksEnded;
-    return came;
-}
+    // Waits for the end until `until`; true, with its report, once the task has ended.
+    bool WaitForEnd(Clock::time_point until, engine::TaskReport* report) {
+        std::unique_lock lock(mutex_);
+        if (!endCv_.wait_until(lock, until, [&] { return ended_; }))
+            return false;
+        *report = report_;
+        return true;
+    }
+
+  private:
+    JobProgress& progress_;
+    const int64_t resumed_;
+    // The task's thread alone touches these two.
+    int64_t done_ = 0;
+    int64_t length_ = -1;
+
+    std::mutex mutex_;
+    std::condition_variable endCv_;
+    bool ended_ = false;  // under mutex_, as is report_
+    engine::TaskReport report_;
+};
 
 }  // namespace
 
@@ -62,14 +78,27 @@ Transferred Transfer(const std::string& audio,
                      JobProgress& progress,
                      const std::function<void()>& started) {
     Transferred t;
-    std::unique_ptr<engine::TaskParam> param = NewTaskParam();
-    ApplyDownloadSettings(*param, s.connections, OnEngineEvent);
-    param->address = audio;
-    param->targetPath = part.path();
-    auto download = std::make_unique<engine::Download>();
+    engine::DownloadRequest request;
+    if (!engine::ParseUrl(audio, &request.url))
+        return t;
+    if (!proxy.empty()) {
+        engine::ProxyAddress route;
+        if (!engine::ParseProxyAddress(proxy, &route))
+            return t;
+        request.proxy = route;
+    }
+    request.targetPath = part.path();
+    // The window's connection settings.
+    request.connections = s.connections;
+    request.stopWait = 1000;
+    request.connectTimeout = 5000;
+    request.sendTimeout = 5001;
+    request.receiveTimeout = 10000;
+    request.receiveBlock = 10240;
+    request.retry = s.retry;
     // Requests that fit the file: as many connections as its length is worth, block
     // requests for exactly the block, connections kept open for the next block or file.
-    engine::TaskOptions options;
+    engine::TaskOptions& options = request.options;
     options.minBytesPerConnection = kMinBytesPerConnection;
     options.closedRanges = true;
     options.keepAlive = true;
@@ -77,39 +106,33 @@ Transferred Transfer(const std::string& audio,
     options.resume = resume;
     options.keepPartial = true;  // this program decides what becomes of the .part
     options.hostNotFoundIsFinal = true;
-    options.proxy = proxy;
-    if (!engine::AddTask(*download, *param, options))
+
+    const int64_t resumed = resume ? DoneBytes(resume->done) : 0;
+    auto observer = std::make_shared<TransferObserver>(progress, resumed);
+    auto download = std::make_unique<engine::Download>();
+    if (!engine::StartTask(*download, std::move(request), observer))
         return t;
     t.added = true;
     started();
 
-    const int64_t resumed = resume ? DoneBytes(resume->done) : 0;
     std::vector<engine::ByteRange> saved = resume ? resume->done : std::vector<engine::ByteRange>();
-    Clock::time_point lastSave = Clock::now();
-    uint64_t seen = 0;
-    WaitForAnEnd(&seen, std::chrono::milliseconds(0));
-    std::chrono::milliseconds wait = kPollInterval;
-    for (;;) {
-        t.report = engine::GetTaskReport(*download);
-        if (t.report.ended)
+    for (Clock::time_point next = Clock::now() + kSaveInterval;; next = Clock::now() + kSaveInterval) {
+        if (observer->WaitForEnd(next, &t.report))
             break;
-        progress.Update(engine::GetDoneLength(*download) + resumed, t.report.length);
         if (s.interrupted && s.interrupted->load()) {
             // Taken before the stop: the ranges only grow, so these are in the file.
             t.written = engine::GetWrittenRanges(*download);
+            t.report = engine::GetTaskReport(*download);
             t.interrupted = true;
             download.reset();  // stops the task within its stopWait
             break;
         }
-        if (Clock::now() - lastSave >= kSaveInterval && t.report.length > 0) {
+        const engine::TaskReport now = engine::GetTaskReport(*download);
+        if (now.length > 0) {
             std::vector<engine::ByteRange> written = engine::GetWrittenRanges(*download);
-            if (written != saved && part.Save(t.report.length, t.report.validators, written))
+            if (written != saved && part.Save(now.length, now.validators, written))
                 saved = std::move(written);
-            lastSave = Clock::now();
         }
-        // The object is busy until the call for event 4 has returned: after an event 4,
-        // look again soon.
-        wait = WaitForAnEnd(&seen, wait) ? std::chrono::milliseconds(1) : kPollInterval;
     }
     if (!t.interrupted)
         t.written = engine::GetWrittenRanges(*download);

@@ -1,13 +1,13 @@
 #include "ui/download_task.h"
 
 #include "ui/globals.h"
-#include "job/download_settings.h"
-#include "engine/download.h"
+#include "ui/download_settings.h"
 #include "platform/system_proxy.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "ui/progress_display.h"
+#include "ui/task_adapter.h"
 #include "ui/texts.h"
 
 void OnDownload() {
@@ -30,7 +30,5 @@ void StartDownload() {
 
     // The downloads take the route that the page fetch took: the system's proxy for this
     // address when one is set, direct otherwise (then every request is as it always was).
-    engine::TaskOptions options;
-    options.proxy = platform::SystemProxyFor(p.address.value_or(std::string()));
-    engine::AddTask(*downloader, p, options);
+    engine::AddTask(*downloader, p, engine::TaskOptions(), platform::SystemProxyFor(p.address.value_or(std::string())));
 }

@@ -1,6 +1,6 @@
 #include "ui/globals.h"
 
-#include "job/task_record.h"
+#include "ui/task_record.h"
 
 std::string pageText;
 std::string trackId;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/download.h"
-#include "engine/task_param.h"
+#include "ui/task_param.h"
 
 extern std::string pageText;
 extern std::string trackId;

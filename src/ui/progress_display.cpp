@@ -12,18 +12,17 @@
 
 namespace {
 
-// What the tool learns about the running task, to tell its outcome at event 4. Written on
-// the engine's threads; the task's events are delivered one after another.
-std::atomic<int64_t> taskLength{-1};     // from event 3; -1 until it comes
-std::atomic<bool> answeredNo{false};     // the user declined at event 18
+// The user declined at event 18, to tell the outcome at event 4. Written on the engine's
+// threads; the task's events are delivered one after another.
+std::atomic<bool> answeredNo{false};
 
 enum class Outcome { Complete, Cancelled, Failed };
 
 Outcome TaskOutcome() {
     if (answeredNo) return Outcome::Cancelled;
-    const int64_t length = taskLength;
-    if (length < 0 || !downloader) return Outcome::Failed;
-    return engine::GetDoneLength(*downloader) >= length ? Outcome::Complete : Outcome::Failed;
+    // The engine's own word, as qzln-get takes it: the task is over by event 4.
+    if (!downloader) return Outcome::Failed;
+    return engine::GetTaskReport(*downloader).complete ? Outcome::Complete : Outcome::Failed;
 }
 
 int AskFileExists() {
@@ -37,14 +36,12 @@ int AskFileExists() {
 }
 
 void OnLengthKnown(int32_t length) {
-    taskLength = length;
     fileSize = static_cast<double>(length);
     platform::StatusBarSetText(状态条1, 0, FormatKilo(fileSize) + "KB");
 }
 
 void OnTaskEnded() {
     const Outcome outcome = TaskOutcome();
-    taskLength = -1;
     answeredNo = false;
     if (!platform::WindowAlive()) return;  // closed during the download: no window to tell
     switch (outcome) {

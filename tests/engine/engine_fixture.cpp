@@ -69,9 +69,7 @@ void EngineTest::SetUp() {
             std::to_string(counter++));
     std::filesystem::create_directories(dir_);
     CurrentLog() = &log_;
-    engine::EngineTuning t;
-    t.retryPauseMs = 20;
-    engine::SetEngineTuning(t);
+    retry_.pauseMs = 20;
 }
 
 void EngineTest::TearDown() {
@@ -81,8 +79,16 @@ void EngineTest::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
+bool EngineTest::Add(engine::Download& d, const engine::TaskParam& p, const engine::TaskOptions& options) {
+    engine::DownloadRequest request;
+    if (engine::IsBusy(d) || !engine::RequestFromRecord(p, options, std::string(), &request))
+        return false;
+    request.retry = retry_;
+    return engine::StartTask(d, std::move(request), engine::EventRoutineObserver(p.eventCallback));
+}
+
 void EngineTest::RunTask(engine::Download& d, const engine::TaskParam& p, const engine::TaskOptions& options) {
-    ASSERT_TRUE(engine::AddTask(d, p, options));
+    ASSERT_TRUE(Add(d, p, options));
     ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
     // The object is empty once the call for event 4 has returned.
     for (int i = 0; i < 500 && engine::IsBusy(d); ++i)

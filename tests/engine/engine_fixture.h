@@ -17,9 +17,8 @@
 #include "engine/download.h"
 #include "engine/events.h"
 #include "engine/task_options.h"
-#include "engine/task_param.h"
-#include "engine/tuning.h"
 #include "support/http_test_server.h"
+#include "ui/task_adapter.h"
 
 namespace enginetest {
 
@@ -96,6 +95,8 @@ class EngineTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // AddTask with the test's retry policy.
+    bool Add(engine::Download& d, const engine::TaskParam& p, const engine::TaskOptions& options = engine::TaskOptions());
     // Adds the task and waits for its event 4 (and for the object to be empty again).
     void RunTask(engine::Download& d, const engine::TaskParam& p,
                  const engine::TaskOptions& options = engine::TaskOptions());
@@ -104,6 +105,7 @@ class EngineTest : public ::testing::Test {
     std::filesystem::path dir_;
     EventLog log_;
     testsupport::HttpTestServer server_;
+    engine::RetryPolicy retry_;  // of the tasks of Add and RunTask; SetUp shortens the pause
 };
 
 }  // namespace enginetest

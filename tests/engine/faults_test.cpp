@@ -260,10 +260,8 @@ TEST_F(FaultsTest, UnreachableServerGivesUpAfterTheRetries) {
     testsupport::HttpTestServer gone;
     std::string address = gone.BaseUrl() + "/x.mp3";
     gone.Stop();  // its port now refuses connections
-    engine::EngineTuning t;
-    t.retryPauseMs = 5;
-    t.maxRetries = 3;
-    engine::SetEngineTuning(t);
+    retry_.pauseMs = 5;
+    retry_.maxRetries = 3;
     Download d;
     RunTask(d, ToolParam(address, Path("x.mp3")));
     EXPECT_EQ(log_.Codes(), (std::vector<int>{5, 9, 4}));
@@ -278,9 +276,8 @@ TEST_F(FaultsTest, RetryPauseEndsEarlyWhenDestroyed) {
         c.EndAndAwaitPeer();
         std::call_once(*once, [&] { hungUp->set_value(); });
     });
-    engine::EngineTuning t;  // the tool's own pause of 5000 ms, longer than the stopWait of 1000
-    engine::SetEngineTuning(t);
     auto d = std::make_unique<Download>();
+    // The tool's own pause of 5000 ms, longer than the stopWait of 1000.
     ASSERT_TRUE(AddTask(*d, ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3"))));
     hungUp->get_future().wait();  // the connection has closed its socket: it is in its pause
     d.reset();

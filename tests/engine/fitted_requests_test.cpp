@@ -48,7 +48,7 @@ class FittedRequestsTest : public EngineTest {
     void Run(const std::string& path, const std::string& name, const TaskOptions& options) {
         log_.Reset();
         Download d;
-        ASSERT_TRUE(engine::AddTask(d, ToolParam(server_.BaseUrl() + path, Path(name)), options));
+        ASSERT_TRUE(Add(d, ToolParam(server_.BaseUrl() + path, Path(name)), options));
         ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
         for (int i = 0; i < 500 && engine::IsBusy(d); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -111,10 +111,7 @@ TEST_F(FittedRequestsTest, BlocksAskForClosedRangesOnKeptConnections) {
 // closed range asked for: the files are right, with no retry spent (a failed attempt here
 // would end the connection).
 TEST_F(FittedRequestsTest, ServersThatDoNotKeepTheConnectionLoseNothing) {
-    engine::EngineTuning t;
-    t.retryPauseMs = 20;
-    t.maxRetries = 0;
-    engine::SetEngineTuning(t);
+    retry_.maxRetries = 0;
     auto small = MakeContent(100 * 1024, 3);
     auto big = MakeContent(3 * kMiB + 1, 4);
     // Says nothing of closing, then closes: the next task finds the kept connection dead.

@@ -93,10 +93,7 @@ TEST_F(SlowLinksTest, ShortFileGetsMoreConnectionsOnlyWhenSlow) {
 
 TEST_F(SlowLinksTest, CutAnswersGoOnFromWhereTheyStopped) {
     // qzln-get's limit of three failures in a row: the cuts come after bytes, so none counts.
-    engine::EngineTuning t;
-    t.retryPauseMs = 20;
-    t.maxRetries = 3;
-    engine::SetEngineTuning(t);
+    retry_.maxRetries = 3;
     auto content = MakeContent(20 * 1024 * 1024, 7);
     FileOptions o;
     o.cutMin = 512 * 1024;

@@ -27,11 +27,11 @@
 
 #include "engine/download.h"
 #include "engine/events.h"
-#include "engine/tuning.h"
 #include "platform/tls_stream.h"
 #include "soak/hostile_server.h"
 #include "soak/rng.h"
 #include "support/tls_test_server.h"
+#include "ui/task_adapter.h"
 
 namespace fs = std::filesystem;
 using soak::Rng;
@@ -232,10 +232,15 @@ bool Round::Run(engine::Download& download, Figures& fig) {
     param.receiveBlock = 10240;
     param.eventCallback = OnEvent;
 
+    engine::DownloadRequest request;
+    if (!engine::RequestFromRecord(param, engine::TaskOptions(), std::string(), &request))
+        return Violation("the record gave no request");
+    // Short pauses between retries keep a soak of hundreds of downloads within minutes.
+    request.retry.pauseMs = 20;
     // The object is free again once the previous event 4 has returned; allow that moment.
     bool added = false;
     for (int i = 0; i < 200 && !added; ++i) {
-        added = engine::AddTask(download, param);
+        added = engine::StartTask(download, request, engine::EventRoutineObserver(param.eventCallback));
         if (!added)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -426,10 +431,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     signal(SIGXFSZ, SIG_IGN);  // a write beyond the file-size limit fails instead of ending the process
-    // Short pauses between retries keep a soak of hundreds of downloads within minutes.
-    engine::EngineTuning tuning = engine::GetEngineTuning();
-    tuning.retryPauseMs = 20;
-    engine::SetEngineTuning(tuning);
     if (std::getenv("QZLN_TEST_CERTS") && !platform::TrustExtraCaFile(testsupport::TestCertFile("ca.pem"))) {
         std::fprintf(stderr, "soak: cannot read the test CA\n");
         return 2;

@@ -1,7 +1,7 @@
-// The engine settings of a download, the same for both front ends.
+// The engine settings of the window's downloads.
 #pragma once
 
-#include "engine/task_param.h"
+#include "ui/task_param.h"
 
 // The window passes 5 connections and its OnDownloadEvent; every other field of the record
 // keeps its value.

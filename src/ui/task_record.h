@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/task_param.h"
+#include "ui/task_param.h"
 
 std::unique_ptr<engine::TaskParam> NewTaskParam();
 void ReleaseTaskParam(engine::TaskParam& param);

@@ -1,4 +1,4 @@
-#include "job/download_settings.h"
+#include "ui/download_settings.h"
 
 void ApplyDownloadSettings(engine::TaskParam& p, int connections, engine::EventRoutine eventCallback) {
     p.mode = 4096;  // the engine's download operation

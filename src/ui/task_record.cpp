@@ -1,4 +1,4 @@
-#include "job/task_record.h"
+#include "ui/task_record.h"
 
 std::unique_ptr<engine::TaskParam> NewTaskParam() {
     // All fields start as zero (nothing), then each default is stored in field order.

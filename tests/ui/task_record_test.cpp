@@ -1,4 +1,4 @@
-#include "job/task_record.h"
+#include "ui/task_record.h"
 
 #include <gtest/gtest.h>
 

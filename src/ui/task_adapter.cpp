@@ -1,0 +1,94 @@
+#include "ui/task_adapter.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/events.h"
+
+namespace engine {
+namespace {
+
+std::atomic<int32_t> nextTaskHandle{1};
+
+class EventRoutineAdapter : public TaskObserver {
+  public:
+    explicit EventRoutineAdapter(EventRoutine routine) : routine_(routine), handle_(nextTaskHandle.fetch_add(1)) {}
+
+    FileDecision FileExists(int conn, int32_t localLength, int32_t remoteLength) override {
+        switch (Raise(kEventFileExists, conn, localLength, remoteLength)) {
+            case 0:
+                return FileDecision::kNewName;
+            case 2:
+                return FileDecision::kGoOn;
+            default:
+                return FileDecision::kAbandon;
+        }
+    }
+    void LengthKnown(int conn, int32_t length) override { Raise(kEventLength, conn, length, 0); }
+    void Data(int conn, int32_t bytes) override { Raise(kEventData, conn, bytes, 0); }
+    void ConnectionStarted(int conn) override { Raise(kEventWorkerStarted, conn, 0, 0); }
+    void BlockTaken(int conn, int32_t start, int32_t end, bool first) override {
+        Raise(first ? kEventFirstBlock : kEventNextBlock, conn, start, end);
+    }
+    void ConnectionEnded(int conn, int32_t reached, bool failed) override {
+        Raise(failed ? kEventConnectionFailed : kEventConnectionDone, conn, reached, 0);
+    }
+    void Ended(const TaskReport& report) override {
+        // A stopped task tells what it received; any other the length as far as known.
+        Raise(kEventTaskEnded, 0, report.stopped ? report.received : std::max(report.length, 0), 0);
+    }
+
+  private:
+    int32_t Raise(int code, int conn, int32_t v1, int32_t v2) {
+        return routine_ ? routine_(code, conn, v1, v2, handle_) : 0;
+    }
+
+    const EventRoutine routine_;
+    const int32_t handle_;
+};
+
+}  // namespace
+
+bool RequestFromRecord(const TaskParam& param,
+                       const TaskOptions& options,
+                       const std::string& proxy,
+                       DownloadRequest* out) {
+    DownloadRequest r;
+    if (!param.address || param.address->empty() || !ParseUrl(*param.address, &r.url))
+        return false;
+    const std::string& proxyText = !proxy.empty() ? proxy : param.proxy.value_or(std::string());
+    if (!proxyText.empty()) {
+        ProxyAddress parsed;
+        if (!ParseProxyAddress(proxyText, &parsed))
+            return false;
+        r.proxy = parsed;
+    }
+    r.targetPath = param.targetPath.value_or(std::string());
+    r.referer = param.referer;
+    r.connections = param.connections;
+    r.speedLimit = param.speedLimit;
+    r.connectTimeout = param.connectTimeout;
+    r.sendTimeout = param.sendTimeout;
+    r.receiveTimeout = param.receiveTimeout;
+    r.stopWait = param.stopWait;
+    // 0 or less: the engine's whole buffer.
+    r.receiveBlock = param.receiveBlock <= 0 ? kReceiveBuffer : static_cast<size_t>(param.receiveBlock);
+    r.options = options;
+    *out = std::move(r);
+    return true;
+}
+
+std::shared_ptr<TaskObserver> EventRoutineObserver(EventRoutine routine) {
+    return std::make_shared<EventRoutineAdapter>(routine);
+}
+
+bool AddTask(Download& download, const TaskParam& param, const TaskOptions& options, const std::string& proxy) {
+    if (IsBusy(download))
+        return false;
+    DownloadRequest request;
+    if (!RequestFromRecord(param, options, proxy, &request))
+        return false;
+    return StartTask(download, std::move(request), EventRoutineObserver(param.eventCallback));
+}
+
+}  // namespace engine
