@@ -168,9 +168,9 @@ TEST_F(QzlnGet, ExistsRenameKeepsTheOldFile) {
 }
 
 // -j 3: three files at once, never more, each by bytes. The first three answers wait until
-// all three have been asked for, so they can only be had together. Each answer marks its file
-// done before its last byte, so a request that comes while three files are still unfinished
-// can only be a fourth at once.
+// all three have been asked for, so they can only be had together. Each answer counts its
+// file as finished before its last byte, so a request that comes while three files are still
+// unfinished can only be a fourth at once.
 TEST_F(QzlnGet, ThreeFilesAtOnce) {
     std::mutex mutex;
     std::condition_variable arrived;
@@ -192,8 +192,10 @@ TEST_F(QzlnGet, ThreeFilesAtOnce) {
                     arrived.wait_for(lock, std::chrono::milliseconds(100));  // sliced: the server may stop
             }
             const std::string& body = *content;
+            // Paced, about half a second a file: a fourth file at once would be asked for meanwhile.
             if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                                 "\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() - 1)))
+                                 "\r\nConnection: close\r\n\r\n") ||
+                !connection.SendPaced(std::string_view(body).substr(0, body.size() - 1), 30000))
                 return;
             {
                 std::lock_guard lock(mutex);
