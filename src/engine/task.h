@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/blocks.h"
+#include "engine/connection_signal.h"
 #include "engine/failure.h"
 #include "engine/proxy_address.h"
 #include "engine/task_options.h"
@@ -157,8 +158,8 @@ class Task : public std::enable_shared_from_this<Task> {
     int liveWorkers_ = 0;
     int nextConn_ = 1;
     std::vector<std::thread> workers_;
-    // Each connection's own stop flag: set for all by Stop, for one whose block was taken over.
-    std::map<int, std::shared_ptr<std::atomic<bool>>> halts_;
+    // Each connection's signal: Stop for all, TakeOver for one whose block another carries on.
+    std::map<int, std::shared_ptr<ConnectionSignal>> halts_;
     Url url_;
     bool detached_ = false;
     bool finished_ = false;
