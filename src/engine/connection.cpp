@@ -128,10 +128,10 @@ Failure Connection::Attempt() {
     setup.buffer = buffer_.get();
     setup.readSize = ReadSize();
     setup.onRedirect = [this](const Url& target) { task_->SetUrl(target); };
-    Exchanged x = Exchange(setup, task_->CurrentUrl(), TakeKept(),
-                           [&](const Url& url, bool absoluteForm, OutgoingRequest* out) {
-                               return BuildFor(url, absoluteForm, rangeFrom, out);
-                           });
+    Exchanged x =
+        Exchange(setup, task_->CurrentUrl(), TakeKept(), [&](const Url& url, bool absoluteForm, OutgoingRequest* out) {
+            return BuildFor(url, absoluteForm, rangeFrom, out);
+        });
     status_ = x.status();
     Failure f = x.failure != Failure::kNone ? x.failure : CheckAnswer(x.head, rangeFrom);
     if (f != Failure::kNone)
@@ -169,9 +169,14 @@ bool Connection::BuildFor(const Url& url,
                           std::optional<int32_t> rangeFrom,
                           OutgoingRequest* out) const {
     const TaskConfig& config = task_->config();
-    RequestInput in{url,      config.referer,           rangeFrom,    absoluteForm,
+    RequestInput in{url,
+                    config.referer,
+                    rangeFrom,
+                    absoluteForm,
                     absoluteForm ? ProxyAuthorization(*config.proxy) : std::string(),
-                    rangeTo_, config.options.keepAlive, std::string()};
+                    rangeTo_,
+                    config.options.keepAlive,
+                    std::string()};
     if (config.options.resume)
         in.ifRange = IfRangeValue(config.options.resume->validators);
     out->proxyCredentials = !in.proxyAuthorization.empty();

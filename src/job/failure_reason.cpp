@@ -122,12 +122,13 @@ std::string AudioFailureReason(const engine::TaskReport& report, const engine::P
 std::string PageFailureReason(const PageFetched& page, const engine::ProxyAddress* proxy) {
     const std::string through = proxy ? " through the proxy " + engine::ProxyForDisplay(*proxy) : std::string();
     if (proxy && IsProxyFailure(page.failure))
-        return "page could not be fetched" + through + ": " + ProxyDetail(page.failure, *proxy, page.code, Naming::kBare);
+        return "page could not be fetched" + through + ": " +
+               ProxyDetail(page.failure, *proxy, page.code, Naming::kBare);
     const bool broken = page.failure != Failure::kNone || !page.clientError.empty();
     if (page.status == 0 || (page.status == 200 && broken)) {
-        const std::string detail = !page.clientError.empty()              ? page.clientError
+        const std::string detail = !page.clientError.empty()        ? page.clientError
                                    : page.failure != Failure::kNone ? PageDetail(page.failure)
-                                                                     : "no answer";
+                                                                    : "no answer";
         return "page could not be fetched" + through + ": " + detail;
     }
     if (page.status != 200)

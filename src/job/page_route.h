@@ -15,7 +15,7 @@ struct PageFetched {
     std::string body;                                  // of the last answer, whatever its status
     int status = 0;                                    // of the last answer; 0 when none came
     engine::Failure failure = engine::Failure::kNone;  // why no whole answer came
-    int code = 0;             // with a proxy's refusal: its HTTP status or SOCKS5 reply
+    int code = 0;                                      // with a proxy's refusal: its HTTP status or SOCKS5 reply
     std::string clientError;  // the system client's own words for a failure it names no kind of
 };
 

@@ -119,9 +119,10 @@ TEST_F(ExchangeTest, TellsTheProxysCredentialAnswerFromTheServers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server_.SetDefault(Respond(c.status, "no"));
-        Exchanged x = Ask("/track.mp3", {{301, 302}, 20, false}, nullptr, c.proxy,
-                          c.credentialsSent ? engine::RequestBuilder(withCredentials) : engine::RequestBuilder(PlainGet),
-                          c.proxy ? address : std::string());
+        Exchanged x =
+            Ask("/track.mp3", {{301, 302}, 20, false}, nullptr, c.proxy,
+                c.credentialsSent ? engine::RequestBuilder(withCredentials) : engine::RequestBuilder(PlainGet),
+                c.proxy ? address : std::string());
         EXPECT_EQ(x.failure, c.failure);
         EXPECT_EQ(x.status(), c.status);
         if (c.proxy) {
