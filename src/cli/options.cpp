@@ -2,22 +2,16 @@
 
 #include "job/no_proxy.h"
 #include "job/proxy_choice.h"
+#include "platform/digits.h"
 
 namespace cli {
 namespace {
 
 bool ParseInt(const std::string& text, int low, int high, int* value) {
-    if (text.empty() || text.size() > 5)
+    int64_t v = 0;
+    if (!platform::ParseDigits(text, 5, high, &v) || v < low)
         return false;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < low || v > high)
-        return false;
-    *value = v;
+    *value = static_cast<int>(v);
     return true;
 }
 
@@ -35,7 +29,7 @@ bool ValidHost(const std::string& host) {
     if (colon == std::string::npos || (host.front() == '[' && host.back() == ']'))
         return true;
     int port = 0;
-    return colon > 0 && ParseInt(host.substr(colon + 1), 1, 65535, &port);
+    return colon > 0 && platform::ParsePort(std::string_view(host).substr(colon + 1), &port);
 }
 
 }  // namespace

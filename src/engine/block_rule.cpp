@@ -38,17 +38,18 @@ Work Decide(const BlockTable& table, int conn, int64_t nowMs) {
         return w;
     }
     const std::optional<Pace> pace = table.PaceOf(conn);
-    size_t largest = table.size(), taken = table.size();
-    int32_t largestLeft = 0, takenLeft = 0;
+    // Another connection's block with the most left to fetch.
+    const std::optional<size_t> largest = table.Largest([conn](const Block& b) {
+        return b.owner == 0 || b.owner == conn ? 0 : int64_t{b.end} - b.next;
+    });
+    const int32_t largestLeft = largest ? table[*largest].end - table[*largest].next : 0;
+    size_t taken = table.size();
+    int32_t takenLeft = 0;
     for (size_t i = 0; i < table.size(); ++i) {
         const Block& b = table[i];
         const int32_t left = b.end - b.next;
         if (b.owner == 0 || b.owner == conn || left <= 0)
             continue;
-        if (left > largestLeft) {
-            largest = i;
-            largestLeft = left;
-        }
         // Never back to a connection it was taken from, and never in the middle of a write.
         const bool former = conn > 0 && conn < 64 && (b.formerOwners >> conn & 1) != 0;
         if (b.writing || former || left <= takenLeft)
@@ -58,11 +59,11 @@ Work Decide(const BlockTable& table, int conn, int64_t nowMs) {
             takenLeft = left;
         }
     }
-    if (largest < table.size() && largestLeft >= 2 * kMinSplitPiece) {
+    if (largest && largestLeft >= 2 * kMinSplitPiece) {
         // Room for two: the owner keeps the first half and goes on.
         w.kind = Work::Kind::kShare;
-        w.block = largest;
-        w.from = table[largest].next + largestLeft / 2;
+        w.block = *largest;
+        w.from = table[*largest].next + largestLeft / 2;
     } else if (taken < table.size()) {
         w.kind = Work::Kind::kTakeOver;
         w.block = taken;

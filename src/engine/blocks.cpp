@@ -34,12 +34,10 @@ void BlockTable::SplitMissing(int32_t length, const std::vector<ByteRange>& miss
     for (const ByteRange& m : missing)
         blocks_.push_back(block(m.start, m.end, false));
     while (blocks_.size() < static_cast<size_t>(connections)) {
-        size_t largest = 0;
-        for (size_t i = 1; i < blocks_.size(); ++i)
-            if (blocks_[i].end - blocks_[i].start > blocks_[largest].end - blocks_[largest].start)
-                largest = i;
-        if (blocks_.empty() || blocks_[largest].end - blocks_[largest].start < 2 * kMinSplitPiece)
+        const std::optional<size_t> found = Largest([](const Block& b) { return int64_t{b.end} - b.start; });
+        if (!found || blocks_[*found].end - blocks_[*found].start < 2 * kMinSplitPiece)
             break;
+        const size_t largest = *found;
         const int32_t middle = blocks_[largest].start + (blocks_[largest].end - blocks_[largest].start) / 2;
         blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(largest) + 1,
                        block(middle, blocks_[largest].end, false));

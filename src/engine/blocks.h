@@ -56,6 +56,22 @@ class BlockTable {
     Block& operator[](size_t i) { return blocks_[i]; }
     const Block& operator[](size_t i) const { return blocks_[i]; }
 
+    // The first block with the most bytes by `measure(block)`; blocks it gives 0 or less
+    // are passed over. Nothing when none is left.
+    template <typename Measure>
+    std::optional<size_t> Largest(Measure measure) const {
+        std::optional<size_t> best;
+        int64_t most = 0;
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            const int64_t m = measure(blocks_[i]);
+            if (m > most) {
+                best = i;
+                most = m;
+            }
+        }
+        return best;
+    }
+
     // The first incomplete block that no connection serves.
     std::optional<size_t> FindUnserved() const;
     // `conn` serves block `i` from now on.

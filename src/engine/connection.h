@@ -1,16 +1,18 @@
-// One connection worker of a task, on a thread of its own: it sends a request, reads the
-// answer head, follows redirects, and writes the body into the blocks it serves; after a
-// network failure it pauses and tries again from the byte where its block stopped.
+// One connection worker of a task, on a thread of its own: it asks for its part of the file
+// (engine/exchange.h), checks the answer, and writes the body into the blocks it serves;
+// after a network failure it pauses and tries again from the byte where its block stopped.
+// connection.cpp: the worker's loop and its kept connection; connection_answer.cpp: the
+// checks of an answer head; connection_body.cpp: reading the body into the file.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/connection_signal.h"
+#include "engine/exchange.h"
 #include "engine/failure.h"
-#include "engine/request.h"
 #include "engine/response_head.h"
 #include "engine/url.h"
 #include "platform/tls_stream.h"
@@ -21,12 +23,16 @@ class Task;
 
 class Connection {
   public:
-    // The first connection (no block yet) learns the length; the others serve `block`.
-    // `halt` ends its waits: set when the task stops, or when its block was taken over.
+    enum class State {
+        kFirst,  // the task's first connection: its answer brings the length, it has no block yet
+        kBlock,  // serving block_ (or, when that is complete, looking for another)
+    };
+
+    // Without `block` the first connection of the task; else it serves that block.
     Connection(std::shared_ptr<Task> task,
                int id,
                std::optional<size_t> block,
-               std::shared_ptr<std::atomic<bool>> halt);
+               std::shared_ptr<ConnectionSignal> signal);
     void Run();
 
   private:
@@ -40,33 +46,19 @@ class Connection {
     // The kept connection goes to the task's pool when the connection ends.
     void ReturnKept();
     std::string KeyFor(const Url& url) const;
-    RequestInput RequestFor(const Url& url, std::optional<int32_t> rangeFrom) const;
-    Failure ExchangeOnKept(platform::NetStream& socket,
-                           std::optional<int32_t> rangeFrom,
-                           ResponseHead* head,
-                           size_t* bodyStart,
-                           size_t* bodySize,
-                           bool* stale);
-    Failure SendAndReadHead(platform::NetStream& socket,
-                            const std::string& request,
-                            ResponseHead* head,
-                            size_t* bodyStart,
-                            size_t* bodySize,
-                            bool* nothingCame);
-    Failure Exchange(platform::NetStream& socket,
-                     std::optional<int32_t> rangeFrom,
-                     ResponseHead* head,
-                     size_t* bodyStart,
-                     size_t* bodySize);
+    bool BuildFor(const Url& url, bool absoluteForm, std::optional<int32_t> rangeFrom, OutgoingRequest* out) const;
     Failure CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom);
     Failure ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
     bool Pause(int ms);
     size_t ReadSize();
+    // The bytes of the block served so far, for the end events.
+    int32_t Reached() const;
 
     std::shared_ptr<Task> task_;
     const int id_;
-    std::optional<size_t> block_;
-    std::shared_ptr<std::atomic<bool>> halt_;
+    State state_;
+    size_t block_ = 0;  // with kBlock
+    std::shared_ptr<ConnectionSignal> signal_;
     std::unique_ptr<char[]> buffer_;
     int status_ = 0;                             // of the last answer head read, for the task's failure report
     int64_t brought_ = 0;                        // bytes the current attempt wrote to the file

@@ -16,7 +16,8 @@ enum class Failure {
     // The server or the task: no retry.
     kStopped,
     kBadStatusLine,
-    kHttpStatus,  // a status other than 200, 206, 301 and 302
+    kHttpStatus,         // a status other than 200, 206, 301 and 302
+    kUnsupportedScheme,  // an address (or a redirect's target) that is not http nor https
     kNoLength,
     kBadLength,  // malformed, negative, 2 GB or more, or not the length known before
     kHeadTooLong,

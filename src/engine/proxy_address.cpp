@@ -1,6 +1,7 @@
 #include "engine/proxy_address.h"
 
 #include "engine/url.h"
+#include "platform/digits.h"
 
 namespace engine {
 namespace {
@@ -73,7 +74,7 @@ bool ParseHostPort(std::string_view text, int defaultPort, std::string* host, in
         *port = defaultPort;
         return true;
     }
-    return rest.front() == ':' && ParsePort(rest.substr(1), port);
+    return rest.front() == ':' && platform::ParsePort(rest.substr(1), port);
 }
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -34,6 +34,12 @@ std::string ProxyForDisplay(const ProxyAddress& proxy);
 // without one.
 std::string ProxyAuthorization(const ProxyAddress& proxy);
 
+// An HTTP proxy's answer about its credentials rather than the server's: 407, or 401 when
+// `credentialsSent` (tinyproxy answers wrong ones with 401).
+constexpr bool IsProxyAuthStatus(int status, bool credentialsSent) {
+    return status == 407 || (status == 401 && credentialsSent);
+}
+
 // "host:port" with an IPv6 literal in brackets: a CONNECT target and a Host line.
 std::string Authority(const std::string& host, int port);
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/digits.h"
+
 namespace engine {
 namespace {
 
@@ -30,18 +32,7 @@ std::string_view Trim(std::string_view s) {
 
 // Decimal digits only, below `limit`; false otherwise.
 bool ParseNumber(std::string_view s, int64_t limit, int64_t* out) {
-    if (s.empty() || s.size() > 18)
-        return false;
-    int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v >= limit)
-        return false;
-    *out = v;
-    return true;
+    return platform::ParseDigits(s, 18, limit - 1, out);
 }
 
 constexpr int64_t kTwoGiB = int64_t{1} << 31;

@@ -77,9 +77,8 @@ Failure Tunnel(platform::NetStream& stream,
             return extra ? Failure::kProxyProtocol : Failure::kNone;
         case TunnelAnswer::State::kRefused:
             *proxyStatus = answer.status();
-            // Some proxies (tinyproxy) answer wrong credentials with 401 rather than 407;
-            // to CONNECT only the proxy answers, so either is about its credentials.
-            if (answer.status() == 407 || answer.status() == 401)
+            // To CONNECT only the proxy answers, so even a 401 is about its credentials.
+            if (IsProxyAuthStatus(answer.status(), true))
                 return Failure::kProxyAuth;
             // Bad Gateway and Gateway Timeout: the proxy could not reach the server.
             if (answer.status() == 502 || answer.status() == 504)
@@ -87,19 +86,6 @@ Failure Tunnel(platform::NetStream& stream,
             return Failure::kProxyRefused;
         default:
             return Failure::kProxyProtocol;
-    }
-}
-
-Failure FromSocksReply(int reply) {
-    switch (reply) {
-        case 1:  // general failure
-        case 3:  // network unreachable
-        case 4:  // host unreachable
-        case 5:  // connection refused
-        case 6:  // TTL expired
-            return Failure::kProxyTarget;
-        default:  // 2 not allowed by the rules, 7 and 8 not supported, or unknown
-            return Failure::kProxyRefused;
     }
 }
 
@@ -140,7 +126,7 @@ Failure Socks5(platform::NetStream& stream,
             return Failure::kProxyAuth;
         case Socks5Handshake::Error::kReply:
             *proxyStatus = handshake.reply();
-            return FromSocksReply(handshake.reply());
+            return DescribeSocksReply(handshake.reply()).failure;
         case Socks5Handshake::Error::kNotSocks5:
             break;
     }

@@ -125,4 +125,19 @@ void Socks5Handshake::Step(std::string* send) {
     need_ = 4;
 }
 
+SocksReply DescribeSocksReply(int reply) {
+    static constexpr SocksReply kReplies[] = {
+        {Failure::kProxyRefused, "unknown reply"},
+        {Failure::kProxyTarget, "general failure"},
+        {Failure::kProxyRefused, "not allowed by its rules"},
+        {Failure::kProxyTarget, "network unreachable"},
+        {Failure::kProxyTarget, "host unreachable"},
+        {Failure::kProxyTarget, "connection refused"},
+        {Failure::kProxyTarget, "TTL expired"},
+        {Failure::kProxyRefused, "command not supported"},
+        {Failure::kProxyRefused, "address type not supported"},
+    };
+    return reply >= 1 && reply <= 8 ? kReplies[reply] : kReplies[0];
+}
+
 }  // namespace engine

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/failure.h"
+
 namespace engine {
 
 struct Socks5Target {
@@ -65,5 +67,13 @@ class Socks5Handshake {
     std::string got_;  // bytes of the current step so far
     size_t need_ = 2;  // bytes the current step takes in all
 };
+
+// A SOCKS5 proxy's refusal (RFC 1928 section 6): how the engine takes it (a network reply
+// is worth another try, a rule's is not) and its name for the user.
+struct SocksReply {
+    Failure failure;
+    const char* text;
+};
+SocksReply DescribeSocksReply(int reply);
 
 }  // namespace engine

@@ -58,7 +58,7 @@ void Task::Stop() {
     }
     std::lock_guard lock(mutex_);
     for (auto& [conn, halt] : halts_)
-        halt->store(true);
+        halt->Stop();
 }
 
 bool Task::WaitFinished(int ms) {
@@ -185,7 +185,7 @@ bool Task::StartWorker(int conn, std::optional<size_t> block) {
     std::lock_guard lock(mutex_);
     if (stopFlag())
         return false;
-    auto halt = std::make_shared<std::atomic<bool>>(false);
+    auto halt = std::make_shared<ConnectionSignal>();
     ++liveWorkers_;
     try {
         workers_.emplace_back([self = shared_from_this(), conn, block, halt] {
@@ -349,7 +349,7 @@ std::optional<size_t> Task::FindWork(int conn, int32_t* next, int32_t* end) {
         // Its answer has nothing left to give: wake it from its wait so it can help elsewhere.
         std::lock_guard lock(mutex_);
         if (auto it = halts_.find(work.victim); it != halts_.end())
-            it->second->store(true);
+            it->second->TakeOver();
     }
     return i;
 }

@@ -21,6 +21,7 @@
 
 #include "engine/blocks.h"
 #include "engine/download_request.h"
+#include "engine/connection_signal.h"
 #include "engine/failure.h"
 #include "engine/observer.h"
 #include "engine/task_options.h"
@@ -139,8 +140,8 @@ class Task : public std::enable_shared_from_this<Task> {
     int liveWorkers_ = 0;
     int nextConn_ = 1;
     std::vector<std::thread> workers_;
-    // Each connection's own stop flag: set for all by Stop, for one whose block was taken over.
-    std::map<int, std::shared_ptr<std::atomic<bool>>> halts_;
+    // Each connection's signal: Stop for all, TakeOver for one whose block another carries on.
+    std::map<int, std::shared_ptr<ConnectionSignal>> halts_;
     Url url_;
     std::shared_ptr<TaskObserver> observer_;
     std::thread thread_;

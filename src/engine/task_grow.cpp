@@ -57,10 +57,10 @@ void Task::Grow(int64_t nowMs) {
             return;
         mayGrow_ = false;
         // The block with the most left is cut into equal parts: its owner keeps the first.
-        size_t largest = 0;
-        for (size_t i = 1; i < blocks_.size(); ++i)
-            if (blocks_[i].end - blocks_[i].next > blocks_[largest].end - blocks_[largest].next)
-                largest = i;
+        const std::optional<size_t> most = blocks_.Largest([](const Block& b) { return int64_t{b.end} - b.next; });
+        if (!most)
+            return;
+        const size_t largest = *most;
         const int32_t from = blocks_[largest].next;
         const int64_t left = blocks_[largest].end - from;
         for (int k = add; k >= 1; --k) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+
+#include "platform/digits.h"
+#include "platform/request_path.h"
 
 namespace engine {
 namespace {
@@ -48,7 +50,7 @@ bool SplitHostPort(std::string_view hostPort, int defaultPort, std::string* host
         *host = std::string(hostPort);
         *port = defaultPort;
     } else {
-        if (!ParsePort(hostPort.substr(colon + 1), port))
+        if (!platform::ParsePort(hostPort.substr(colon + 1), port))
             return false;
         *host = std::string(hostPort.substr(0, colon));
     }
@@ -60,38 +62,12 @@ bool SplitHostPort(std::string_view hostPort, int defaultPort, std::string* host
 // Drops the "." and ".." segments of an absolute path (RFC 3986 section 5.2.4); the
 // query stays as it is.
 std::string RemoveDotSegments(std::string_view path) {
-    size_t q = path.find('?');
-    std::string_view query = q == std::string_view::npos ? std::string_view() : path.substr(q);
-    std::string_view p = path.substr(0, q);
-    std::vector<std::string_view> parts;
-    size_t pos = 1;  // after the leading "/"
-    bool trailingSlash = false;
-    while (pos <= p.size()) {
-        size_t next = p.find('/', pos);
-        std::string_view seg = p.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
-        bool last = next == std::string_view::npos;
-        if (seg == ".") {
-            trailingSlash = last;
-        } else if (seg == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-            trailingSlash = last;
-        } else {
-            parts.push_back(seg);
-            trailingSlash = false;
-        }
-        if (last)
-            break;
-        pos = next + 1;
-    }
-    std::string out;
-    for (auto seg : parts) {
-        out += '/';
-        out += seg;
-    }
-    if (trailingSlash || out.empty())
-        out += '/';
-    out += query;
+    const size_t q = path.find('?');
+    std::string out = platform::RemoveDotSegments(std::string(path.substr(0, q)));
+    if (out.empty())
+        out = "/";
+    if (q != std::string_view::npos)
+        out.append(path.substr(q));
     return out;
 }
 
@@ -195,21 +171,6 @@ std::string EscapeHeaderValue(std::string_view value) {
 std::string DefaultReferer(std::string_view address) {
     size_t last = address.rfind('/');
     return std::string(last == std::string_view::npos ? address : address.substr(0, last));
-}
-
-bool ParsePort(std::string_view digits, int* port) {
-    if (digits.empty() || digits.size() > 5)
-        return false;
-    int p = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        p = p * 10 + (c - '0');
-    }
-    if (p < 1 || p > 65535)
-        return false;
-    *port = p;
-    return true;
 }
 
 }  // namespace engine

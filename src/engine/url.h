@@ -21,9 +21,6 @@ struct Url {
 // an empty host, a bad port, or a host holding control bytes (0x00-0x1F, 0x7F) or spaces.
 bool ParseUrl(std::string_view address, Url* url);
 
-// A port as written after a host: 1 to 65535 in decimal digits, nothing else.
-bool ParsePort(std::string_view digits, int* port);
-
 // The target of a redirect: an absolute address, "//host/path", "/path", or a path
 // relative to the current one. False when the result is not a valid address.
 bool ResolveLocation(const Url& base, std::string_view location, Url* out);

@@ -11,10 +11,8 @@
 #include "job/page_route.h"
 #include "text/utf8.h"
 #include "job/file_name.h"
-#include "engine/proxy_address.h"
 #include "engine/resume.h"
 #include "platform/file_system.h"
-#include "platform/http_fetch.h"
 #include "platform/output_file.h"
 #include "job/track_address.h"
 
@@ -27,61 +25,21 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string ProxyFor(const JobSettings& s, const std::string& address) {
-    return s.proxies ? s.proxies->For(address) : std::string();
-}
-
-// " through the proxy NAME" for a reason, without the proxy's user and password.
-std::string Through(const std::string& proxy) {
-    engine::ProxyAddress p;
-    if (proxy.empty() || !engine::ParseProxyAddress(proxy, &p))
-        return std::string();
-    return " through the proxy " + engine::ProxyForDisplay(p);
-}
-
-// An HTTP proxy's answer about its credentials: 407, or 401 when they were sent (tinyproxy
-// answers wrong ones so).
-bool ProxyAuthStatus(const std::string& proxy, int status) {
-    engine::ProxyAddress p;
-    return engine::ParseProxyAddress(proxy, &p) && p.http() && (status == 407 || (status == 401 && p.user));
-}
-
-std::string ProxyAuthText(const std::string& proxy, int status) {
-    engine::ProxyAddress p;
-    engine::ParseProxyAddress(proxy, &p);
-    return std::string(p.user ? "the proxy refused the user name and password"
-                              : "the proxy wants a user name and password") +
-           " (HTTP " + std::to_string(status) + ")";
+std::optional<ChosenProxy> ProxyFor(const JobSettings& s, const std::string& address) {
+    return s.proxies ? s.proxies->RouteFor(address) : std::nullopt;
 }
 
 // The audio address of a page, or why there is none.
 bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, std::string* reason) {
-    const std::string proxy = ProxyFor(s, page);
-    platform::FetchResult fetched = FetchPageOnRoute(page, proxy, s.interrupted);
+    const std::optional<ChosenProxy> route = ProxyFor(s, page);
+    PageFetched fetched = FetchPageOnRoute(page, route ? &*route : nullptr, s.interrupted);
     if (s.interrupted && s.interrupted->load()) {
         *reason = "interrupted";
         return false;
     }
-    if (fetched.tunnelStatus != 0) {
-        *reason = "page could not be fetched" + Through(proxy) + ": " +
-                  (ProxyAuthStatus(proxy, fetched.tunnelStatus)
-                       ? ProxyAuthText(proxy, fetched.tunnelStatus)
-                       : "the proxy refused the connection (HTTP " + std::to_string(fetched.tunnelStatus) + ")");
+    *reason = PageFailureReason(fetched, route ? &route->address : nullptr);
+    if (!reason->empty())
         return false;
-    }
-    if (fetched.status == 0 || (fetched.status == 200 && !fetched.error.empty())) {
-        *reason =
-            "page could not be fetched" + Through(proxy) + ": " + (fetched.error.empty() ? "no answer" : fetched.error);
-        return false;
-    }
-    if (!proxy.empty() && ProxyAuthStatus(proxy, fetched.status)) {
-        *reason = "page could not be fetched" + Through(proxy) + ": " + ProxyAuthText(proxy, fetched.status);
-        return false;
-    }
-    if (fetched.status != 200) {
-        *reason = "page could not be fetched: HTTP " + std::to_string(fetched.status);
-        return false;
-    }
     std::string id = TrackIdOf(DecodePage(std::move(fetched.body)));
     if (id.empty()) {
         *reason = "no track identifier on the page";
@@ -90,7 +48,6 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
     *audio = AudioAddress(id, s.mediaHost);
     return true;
 }
-
 
 // The data on the disk before the name says the file is complete. The folder, which makes
 // the new names last, is flushed once at the end of the run: after a power cut before that,
@@ -132,9 +89,7 @@ JobResult Download(const std::string& audio,
         r.seconds = Since(start);
         return r;
     };
-    const std::string proxy = ProxyFor(s, audio);
-    engine::ProxyAddress route;
-    const bool viaProxy = !proxy.empty() && engine::ParseProxyAddress(proxy, &route);
+    const std::optional<ChosenProxy> route = ProxyFor(s, audio);
     PartFile part(target + ".part", audio);
     engine::ResumeFrom from;
     std::optional<engine::ResumeFrom> resume;
@@ -160,7 +115,7 @@ JobResult Download(const std::string& audio,
             break;
         }
         // The live line names the file alone; the folder is the same for all.
-        t = Transfer(audio, proxy, part, s, resume, progress, [&] {
+        t = Transfer(audio, route ? route->text : std::string(), part, s, resume, progress, [&] {
             progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
             if (notice)
                 notice(context, r);
@@ -177,7 +132,7 @@ JobResult Download(const std::string& audio,
     }
     if (t.interrupted || !t.report.complete) {
         const std::string reason =
-            t.interrupted ? "interrupted" : AudioFailureReason(t.report, viaProxy ? &route : nullptr);
+            t.interrupted ? "interrupted" : AudioFailureReason(t.report, route ? &route->address : nullptr);
         // A full disk leaves nothing to continue into; else what arrived is kept for the next run.
         if (t.report.failure != engine::Failure::kDiskFull && DoneBytes(t.written) > 0 && t.report.length > 0 &&
             part.Save(t.report.length, t.report.validators, t.written)) {

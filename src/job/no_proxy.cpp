@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/digits.h"
+
 namespace job {
 namespace {
 
@@ -90,13 +92,10 @@ bool NoProxyList::Read(std::string_view list) {
         if (ParseIpv4(entry.substr(0, slash), &address)) {
             int bits = 32;
             if (slash != std::string_view::npos) {
-                std::string_view digits = entry.substr(slash + 1);
-                if (digits.empty() || digits.size() > 2 ||
-                    !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                int64_t prefix = 0;
+                if (!platform::ParseDigits(entry.substr(slash + 1), 2, 32, &prefix))
                     return false;
-                bits = std::stoi(std::string(digits));
-                if (bits > 32)
-                    return false;
+                bits = static_cast<int>(prefix);
             }
             nets_.push_back({address, bits});
             continue;

@@ -1,59 +1,40 @@
 #include "job/page_route.h"
 
 #include "engine/page_fetch.h"
-#include "engine/proxy_address.h"
+#include "platform/http_fetch.h"
 
 namespace job {
-namespace {
 
 using engine::Failure;
 
-// Why the engine's exchange failed; the caller names the proxy.
-std::string FailureText(const engine::PageAnswer& a, const engine::ProxyAddress& proxy) {
-    const std::string reply = a.proxyStatus > 0 ? " (SOCKS5 reply " + std::to_string(a.proxyStatus) + ")" : "";
-    switch (a.failure) {
-        case Failure::kProxyConnect:
-            return "cannot connect to the proxy";
-        case Failure::kProxyAuth:
-            return proxy.user ? "the proxy refused the user name and password"
-                              : "the proxy wants a user name and password";
-        case Failure::kProxyRefused:
-            return "the proxy refused the connection" + reply;
-        case Failure::kProxyTarget:
-            return "the proxy could not reach the server" + reply;
-        case Failure::kProxyProtocol:
-            return "the proxy did not answer as a SOCKS5 proxy";
-        case Failure::kHostNotFound:
-            return "host not found";
-        case Failure::kTimedOut:
-            return "timed out";
-        case Failure::kTls:
-            return "TLS handshake failed";
-        case Failure::kCertificate:
-            return "the server's certificate is not trusted";
-        case Failure::kTooManyRedirects:
-            return "too many redirects";
-        case Failure::kStopped:
-            return "interrupted";
-        default:
-            return "network error";
+PageFetched FetchPageOnRoute(const std::string& page, const ChosenProxy* route, const std::atomic<bool>* cancel) {
+    PageFetched r;
+    const engine::ProxyAddress* proxy = route ? &route->address : nullptr;
+    if (!proxy || proxy->http() || platform::HttpGetTakesSocks5()) {
+        const std::string direct;
+        platform::FetchResult fetched = platform::HttpGet(page, cancel, route ? &route->text : &direct);
+        r.body = std::move(fetched.body);
+        r.status = fetched.status;
+        r.clientError = std::move(fetched.error);
+        // The system client reports an HTTP proxy's refusals as statuses: its answer to
+        // CONNECT, or its own 407 (or 401 to credentials) in place of the server's answer.
+        const bool viaHttpProxy = proxy && proxy->http();
+        const bool credentials = viaHttpProxy && proxy->user.has_value();
+        if (fetched.tunnelStatus != 0) {
+            r.failure = engine::IsProxyAuthStatus(fetched.tunnelStatus, credentials) ? Failure::kProxyAuth
+                                                                                     : Failure::kProxyRefused;
+            r.code = fetched.tunnelStatus;
+        } else if (viaHttpProxy && engine::IsProxyAuthStatus(r.status, credentials)) {
+            r.failure = Failure::kProxyAuth;
+            r.code = r.status;
+        }
+        return r;
     }
-}
-
-}  // namespace
-
-platform::FetchResult FetchPageOnRoute(const std::string& page,
-                                       const std::string& proxy,
-                                       const std::atomic<bool>* cancel) {
-    engine::ProxyAddress p;
-    if (proxy.empty() || !engine::ParseProxyAddress(proxy, &p) || p.http() || platform::HttpGetTakesSocks5())
-        return platform::HttpGet(page, cancel, &proxy);
-    engine::PageAnswer a = engine::FetchPage(page, &p, cancel);
-    platform::FetchResult r;
+    engine::PageAnswer a = engine::FetchPage(page, proxy, cancel);
     r.body = std::move(a.body);
     r.status = a.status;
-    if (a.failure != Failure::kNone)
-        r.error = FailureText(a, p);
+    r.failure = a.failure;
+    r.code = a.proxyStatus;
     return r;
 }
 

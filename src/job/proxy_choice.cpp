@@ -79,4 +79,12 @@ std::string ProxyChoice::For(const std::string& address) const {
     return system.empty() || ReadableProxy(system) ? system : std::string();
 }
 
+std::optional<ChosenProxy> ProxyChoice::RouteFor(const std::string& address) const {
+    ChosenProxy chosen;
+    chosen.text = For(address);
+    if (chosen.text.empty() || !engine::ParseProxyAddress(chosen.text, &chosen.address))
+        return std::nullopt;
+    return chosen;
+}
+
 }  // namespace job

@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/proxy_address.h"
 #include "job/no_proxy.h"
 
 namespace job {
+
+// A proxy chosen for an address, parsed once: the engine and the messages take the address,
+// the system's HTTP client the text.
+struct ChosenProxy {
+    engine::ProxyAddress address;
+    std::string text;
+};
 
 class ProxyChoice {
   public:
@@ -28,6 +36,8 @@ class ProxyChoice {
 
     // The proxy address for an http or https address; empty to go direct.
     std::string For(const std::string& address) const;
+    // The same, parsed; nothing to go direct.
+    std::optional<ChosenProxy> RouteFor(const std::string& address) const;
 
   private:
     std::optional<std::string> proxyOption_;

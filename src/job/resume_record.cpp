@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/digits.h"
+
 namespace job {
 namespace {
 
@@ -30,15 +32,8 @@ bool Plain(const std::string& text) {
 
 // Decimal digits only, no sign, no leading zero, at most 2^31 - 1.
 bool ParseInt(std::string_view s, int32_t* out) {
-    if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0'))
-        return false;
     int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v > INT32_MAX)
+    if ((s.size() > 1 && s[0] == '0') || !platform::ParseDigits(s, 10, INT32_MAX, &v))
         return false;
     *out = static_cast<int32_t>(v);
     return true;

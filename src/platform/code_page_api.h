@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -14,5 +15,10 @@ int MultiByteToWideChar(unsigned codePage, uint32_t flags, const char* src, int 
                         int capacity);
 int WideCharToMultiByte(unsigned codePage, uint32_t flags, const char16_t* src, int srcLength, char* dst,
                         int capacity, const char* defaultChar, bool* usedDefault);
+
+// The whole of `text` (zero bytes included) from code page `from` to code page `to`, exactly,
+// with the system's default character for what `to` lacks; empty when it cannot be read.
+// Over the two functions above, on every system (code_page_convert.cpp).
+std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to);
 
 }  // namespace platform

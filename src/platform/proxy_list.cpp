@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/digits.h"
+
 namespace platform {
 namespace {
 
@@ -30,24 +32,6 @@ std::vector<std::string_view> Split(std::string_view s, std::string_view separat
         i = j;
     }
     return out;
-}
-
-bool AllDigits(std::string_view s) {
-    if (s.empty())
-        return false;
-    for (char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-bool ValidPort(std::string_view s) {
-    if (!AllDigits(s) || s.size() > 5)
-        return false;
-    int n = 0;
-    for (char c : s)
-        n = n * 10 + (c - '0');
-    return n >= 1 && n <= 65535;
 }
 
 // Host and port of an authority ("[v6]:port", "host:port", "host", a bare IPv6 address);
@@ -174,7 +158,8 @@ std::string ProxyAddress(std::string_view value, bool socks) {
     std::string_view host, port;
     if (!SplitAuthority(authority, &host, &port) || !UsableHost(host))
         return std::string();
-    if (!port.empty() && !ValidPort(port))
+    int portNumber = 0;
+    if (!port.empty() && !ParsePort(port, &portNumber))
         return std::string();
     std::string out = kind;
     out.append("://").append(login);

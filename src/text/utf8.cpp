@@ -4,23 +4,6 @@
 
 namespace {
 
-std::string Convert(const std::string& text, unsigned from, unsigned to) {
-    if (text.empty())
-        return {};
-    const int length = static_cast<int>(text.size());
-    int n = platform::MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::u16string wide(static_cast<size_t>(n), u'\0');
-    platform::MultiByteToWideChar(from, 0, text.data(), length, wide.data(), n);
-    int m = platform::WideCharToMultiByte(to, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    if (m <= 0)
-        return {};
-    std::string out(static_cast<size_t>(m), '\0');
-    platform::WideCharToMultiByte(to, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
-    return out;
-}
-
 // The length of the UTF-8 sequence at `i` and its code point; 0 when it is not valid.
 size_t Decode(const std::string& s, size_t i, char32_t* cp) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -83,11 +66,11 @@ size_t Walk(const std::string& utf8, int columns, int* used) {
 }  // namespace
 
 std::string Utf8ToCp936(const std::string& utf8) {
-    return Convert(utf8, 65001, 936);
+    return platform::ConvertCodePage(utf8, 65001, 936);
 }
 
 std::string Cp936ToUtf8(const std::string& cp936) {
-    return Convert(cp936, 936, 65001);
+    return platform::ConvertCodePage(cp936, 936, 65001);
 }
 
 std::string ValidUtf8(const std::string& bytes) {

@@ -13,19 +13,7 @@ namespace platform {
 namespace {
 
 std::string Cp936ToUtf8(const std::string& text) {
-    if (text.empty())
-        return {};
-    int n = MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::u16string wide(static_cast<size_t>(n), u'\0');
-    MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    int m = WideCharToMultiByte(65001, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    if (m <= 0)
-        return {};
-    std::string out(static_cast<size_t>(m), '\0');
-    WideCharToMultiByte(65001, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
-    return out;
+    return ConvertCodePage(text, 936, 65001);
 }
 
 }  // namespace
