@@ -115,7 +115,7 @@ JobResult Download(const std::string& audio,
             break;
         }
         // The live line names the file alone; the folder is the same for all.
-        t = Transfer(audio, route ? route->text : std::string(), part, s, resume, progress, [&] {
+        t = Transfer(audio, route ? &route->address : nullptr, part, s, resume, progress, [&] {
             progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
             if (notice)
                 notice(context, r);

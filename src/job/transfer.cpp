@@ -71,7 +71,7 @@ class TransferObserver : public engine::TaskObserver {
 }  // namespace
 
 Transferred Transfer(const std::string& audio,
-                     const std::string& proxy,
+                     const engine::ProxyAddress* proxy,
                      PartFile& part,
                      const JobSettings& s,
                      const std::optional<engine::ResumeFrom>& resume,
@@ -81,12 +81,8 @@ Transferred Transfer(const std::string& audio,
     engine::DownloadRequest request;
     if (!engine::ParseUrl(audio, &request.url))
         return t;
-    if (!proxy.empty()) {
-        engine::ProxyAddress route;
-        if (!engine::ParseProxyAddress(proxy, &route))
-            return t;
-        request.proxy = route;
-    }
+    if (proxy)
+        request.proxy = *proxy;
     request.targetPath = part.path();
     // The window's connection settings.
     request.connections = s.connections;

@@ -9,6 +9,7 @@
 #include "job/job.h"
 #include "job/part_file.h"
 #include "engine/download.h"
+#include "engine/proxy_address.h"
 
 namespace job {
 
@@ -20,9 +21,9 @@ struct Transferred {
     std::vector<engine::ByteRange> written;
 };
 
-// `proxy` is the route of the audio (empty: direct); `started` is called once the task runs.
+// `proxy` is the route of the audio (nothing: direct); `started` is called once the task runs.
 Transferred Transfer(const std::string& audio,
-                     const std::string& proxy,
+                     const engine::ProxyAddress* proxy,
                      PartFile& part,
                      const JobSettings& s,
                      const std::optional<engine::ResumeFrom>& resume,
