@@ -120,7 +120,8 @@ if [ "$(cat "$prefix_ready" 2>/dev/null)" != "$prefix_version" ]; then
         echo '"Decorated"="N"'
         echo
         echo '[HKEY_CURRENT_USER\Software\Wine\WineBrowser]'
-        echo "\"Browsers\"=\"$hook\""
+        # Wine splits the value into words as a command line: the path goes in quotes.
+        echo "\"Browsers\"=\"\\\"$hook\\\"\""
     } | sed 's/$/\r/' | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$session_dir/setup.reg"
     wine reg import "$session_dir/setup.reg" >/dev/null 2>&1 9>&-
     wineserver -w
