@@ -13,6 +13,7 @@
 #include <string>
 
 #include "automation.h"
+#include "support/wine_env.h"
 
 class GuiTest : public ::testing::Test {
   protected:
@@ -22,8 +23,8 @@ class GuiTest : public ::testing::Test {
 
     // The program under test: QZLN_EXE, or what the fixture's user names instead.
     std::wstring ProgramPath() const {
-        const char* exe = std::getenv(programVariable_);
-        return exe ? automation::WinPath(exe) : L"";
+        const std::string name = programVariable_;
+        return testsupport::EnvPath(std::wstring(name.begin(), name.end()).c_str()).wstring();
     }
 
     // A copy of the program in a folder whose name holds a space.
@@ -70,10 +71,10 @@ class GuiTest : public ::testing::Test {
     }
 
     static std::string BrowserLog() {
-        const char* path = std::getenv("QZLN_BROWSER_LOG");
-        if (!path)
+        const std::filesystem::path path = testsupport::EnvPath(L"QZLN_BROWSER_LOG");
+        if (path.empty())
             return {};
-        std::ifstream in(std::filesystem::path(automation::WinPath(path)));
+        std::ifstream in(path);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
