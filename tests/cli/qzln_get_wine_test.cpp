@@ -12,6 +12,7 @@
 
 #include "support/http_test_server.h"
 #include "support/system_proxy_setting.h"
+#include "support/wine_env.h"
 #include "wine_program.h"
 
 namespace {
