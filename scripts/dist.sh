@@ -79,7 +79,9 @@ nsis_args=(-V2 -INPUTCHARSET UTF8
     "-DVERSION=$version" "-DSTAGE=$stage" "-DFILES=$build/programs.nsh"
     "-DOUTFILE=$out/$name-setup.exe" "-DICON=$root/res/qzln.ico" "-DESTIMATED_KB=$size_kb")
 if [ -n "$signing" ]; then nsis_args+=("-DSIGN=$root/packaging/sign.sh"); fi
-makensis "${nsis_args[@]}" packaging/qzln.nsi
+# In a UTF-8 locale whatever the caller's: makensis cannot take a path outside ASCII on its
+# command line (a clone's folder in Chinese) under the C locale.
+LC_ALL=C.UTF-8 makensis "${nsis_args[@]}" packaging/qzln.nsi
 
 if [ -f packaging/deb/build-deb.sh ]; then
     bash packaging/deb/build-deb.sh "$version" "$out"

@@ -58,7 +58,8 @@ regress)
         mapfile -t files < <(find "$root/fuzz/corpus/$name" -type f | sort)
         start=$(date +%s%N)
         # Given files (not folders), libFuzzer runs each once and stops.
-        if "$bin" $(flags_of "$name" | grep -v '^-dict=') "${files[@]}" >"$log" 2>&1; then
+        mapfile -t flags < <(flags_of "$name" | grep -v '^-dict=')
+        if "$bin" "${flags[@]}" "${files[@]}" >"$log" 2>&1; then
             ms=$((($(date +%s%N) - start) / 1000000))
             printf '%-24s %4d inputs ok (%d ms)\n' "$name" "${#files[@]}" "$ms"
         else
@@ -86,8 +87,9 @@ long)
         touch "$work/.started"  # findings of earlier runs stay, but are not counted again
         echo "== $name: $seconds s (log $log)"
         # One process at a time: the machine's cores are shared.
+        mapfile -t flags < <(flags_of "$name")  # one a line: the dictionary's path may hold spaces
         set +e
-        "$bin" $(flags_of "$name") -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        "$bin" "${flags[@]}" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
             -artifact_prefix="$work/artifacts/" "$work/new" "$root/fuzz/corpus/$name" >"$log" 2>&1
         rc=$?
         set -e

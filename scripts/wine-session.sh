@@ -84,7 +84,7 @@ else
 fi
 
 # Bump when the set-up below changes: an older prefix is then made anew.
-prefix_version=5
+prefix_version=6
 prefix_ready=$WINEPREFIX/.qzln-ready
 if [ "$(cat "$prefix_ready" 2>/dev/null)" != "$prefix_version" ]; then
     log "creating the Wine prefix $WINEPREFIX"
@@ -100,11 +100,16 @@ if [ "$(cat "$prefix_ready" 2>/dev/null)" != "$prefix_version" ]; then
     # as Windows would; the window manager only places them. The shell's "open" of a web
     # address runs the hook below instead of a browser. One import for all: each start of a
     # Wine program costs time.
-    # REGEDIT4: the hex(7) list is in ANSI bytes, each string ending in a zero, then one more.
-    link=$(printf 'wqy-microhei.ttc,WenQuanYi Micro Hei\0\0' | od -An -tx1 -v |
+    # Version 5 of the format, in UTF-16, so that the hook's path keeps whatever characters
+    # the clone's folder holds (REGEDIT4 is read in the ANSI code page). The hex(7) list is
+    # then UTF-16 too: each string ending in a zero, then one more.
+    link=$(printf 'wqy-microhei.ttc,WenQuanYi Micro Hei\0\0' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v |
         tr -s ' \n' ',' | sed 's/^,//; s/,$//')
+    hook=$WINEPREFIX/browser-hook.sh
+    hook=${hook//\\/\\\\}
+    hook=${hook//\"/\\\"}
     {
-        echo 'REGEDIT4'
+        echo 'Windows Registry Editor Version 5.00'
         echo
         echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]'
         for font in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
@@ -115,8 +120,9 @@ if [ "$(cat "$prefix_ready" 2>/dev/null)" != "$prefix_version" ]; then
         echo '"Decorated"="N"'
         echo
         echo '[HKEY_CURRENT_USER\Software\Wine\WineBrowser]'
-        echo "\"Browsers\"=\"$WINEPREFIX/browser-hook.sh\""
-    } >"$session_dir/setup.reg"
+        # Wine splits the value into words as a command line: the path goes in quotes.
+        echo "\"Browsers\"=\"\\\"$hook\\\"\""
+    } | sed 's/$/\r/' | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$session_dir/setup.reg"
     wine reg import "$session_dir/setup.reg" >/dev/null 2>&1 9>&-
     wineserver -w
     echo "$prefix_version" >"$prefix_ready"

@@ -33,19 +33,23 @@ export SOURCE_DATE_EPOCH
 
 # Release build with Debian's flags: its -O2 in place of CMake's -O3, and its hardening.
 # The source folder is mapped to "." so that no path of this machine lands in the binary
-# (file names in assertions and debug sections).
+# (file names in assertions and debug sections). The map is added as one compile option
+# by prefix-map.cmake, never inside the flag strings: CMake pastes those into command
+# lines as they are, so a folder name with a space would split there. dpkg's own map of
+# the working folder is left out for that reason too (it depends on where this is run).
 build_dir=$root/build/deb
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath"
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
-cflags="$(dpkg-buildflags --get CFLAGS) $cppflags -ffile-prefix-map=$root=."
-cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags -ffile-prefix-map=$root=."
+cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
-    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
+    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_PROJECT_INCLUDE="$here/prefix-map.cmake" >&2
 # Build output goes to standard error: standard output carries only the package's path.
 cmake --build "$build_dir" -j "${JOBS:-2}" --target qzln-get >&2
-binary=$build_dir/src/cli/qzln-get
+binary=$build_dir/src/app/qzln-get
 
 # The package's tree, laid out afresh each time.
 work=$(mktemp -d "${TMPDIR:-/tmp}/qzln-deb.XXXXXX")

@@ -12,6 +12,7 @@
 
 #include "support/http_test_server.h"
 #include "support/system_proxy_setting.h"
+#include "support/wine_env.h"
 #include "wine_program.h"
 
 namespace {
@@ -75,10 +76,10 @@ TEST(QzlnGetWindows, PageAndDirectAddress) {
 TEST(QzlnGetWindows, SystemProxyCarriesThePageAndTheAudio) {
     if (ProgramPath().empty())
         GTEST_SKIP() << "QZLN_GET_EXE not set";
-    const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
-    ASSERT_TRUE(proxyDir) << "ctest starts the proxy";
+    const fs::path proxyDir = testsupport::EnvPath(L"QZLN_WINE_PROXY");
+    ASSERT_FALSE(proxyDir.empty()) << "ctest starts the proxy";
     std::string port;
-    std::ifstream(std::string(proxyDir) + "/port") >> port;
+    std::ifstream(proxyDir / "port") >> port;
     ASSERT_FALSE(port.empty());
     const std::wstring run = std::to_wstring(GetCurrentProcessId());
     const fs::path folder = L"C:\\users\\Public\\qzln-get proxy " + run;
@@ -120,10 +121,10 @@ TEST(QzlnGetWindows, SystemProxyCarriesThePageAndTheAudio) {
 TEST(QzlnGetWindows, Socks5ProxyCarriesThePageToo) {
     if (ProgramPath().empty())
         GTEST_SKIP() << "QZLN_GET_EXE not set";
-    const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
-    ASSERT_TRUE(proxyDir) << "ctest starts the proxies";
+    const fs::path proxyDir = testsupport::EnvPath(L"QZLN_WINE_PROXY");
+    ASSERT_FALSE(proxyDir.empty()) << "ctest starts the proxies";
     std::string port;
-    std::ifstream(std::string(proxyDir) + "/socks_port") >> port;
+    std::ifstream(proxyDir / "socks_port") >> port;
     ASSERT_FALSE(port.empty());
     const std::wstring run = std::to_wstring(GetCurrentProcessId());
     const fs::path folder = L"C:\\users\\Public\\qzln-get socks " + run;
@@ -136,7 +137,7 @@ TEST(QzlnGetWindows, Socks5ProxyCarriesThePageToo) {
     server.Route("/play/4.html", testsupport::Respond(200, "<script>var l=[{u:s_str+\"socks.m4a\"}];</script>"));
     auto song = testsupport::MakeContent(100000, 25);
     server.Route("/mp3/socks.mp3", testsupport::ServeFile(song));
-    const std::string log = std::string(proxyDir) + "/microsocks.log";
+    const fs::path log = proxyDir / "microsocks.log";
     const std::string before = ReadFile(log);
     Output o = RunProgram(L"-n 1 --proxy socks5://127.0.0.1:" + Widen(port) + L" -d \"" + folder.wstring() +
                               L"\" --media-host " + Widen(server.HostPort()) + L" " +

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "support/wine_env.h"
 
 namespace winetest {
 
@@ -32,20 +33,7 @@ std::string Narrow(const std::wstring& w) {
 }
 
 std::wstring ProgramPath() {
-    const char* exe = std::getenv("QZLN_GET_EXE");
-    if (!exe)
-        return L"";
-    std::wstring unix = Widen(exe);
-    wchar_t* (*toDos)(const char*) = nullptr;
-    if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
-        toDos = reinterpret_cast<wchar_t* (*)(const char*)>(
-            reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
-    if (!toDos || unix.empty() || unix[0] != L'/')
-        return unix;
-    wchar_t* dos = toDos(exe);
-    std::wstring out = dos ? dos : unix;
-    HeapFree(GetProcessHeap(), 0, dos);
-    return out;
+    return testsupport::EnvPath(L"QZLN_GET_EXE").wstring();
 }
 
 Output RunProgram(const std::wstring& arguments, const fs::path& scratch) {

@@ -15,29 +15,25 @@
 #include "platform/http_fetch.h"
 #include "platform/tls_stream.h"
 #include "support/trusted_test_ca.h"
+#include "support/wine_env.h"
 
 namespace enginetest {
 namespace {
 
 using engine::Download;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string CertFile(const std::string& name) {
-    return Env("QZLN_TEST_CERTS") + "/" + name;
+std::filesystem::path CertFile(const std::string& name) {
+    return testsupport::EnvPath(L"QZLN_TEST_CERTS") / name;
 }
 
 class SchannelTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        site_ = Env("QZLN_TLS_SITE");
-        std::ifstream ports(site_ + "/ports");
+        site_ = testsupport::EnvPath(L"QZLN_TLS_SITE");
+        std::ifstream ports(site_ / "ports");
         ASSERT_TRUE(ports >> good_ >> bad_ >> plain_) << "no local https site (ctest starts it)";
-        big_ = ReadFile(site_ + "/files/big.bin");
+        big_ = ReadFile(site_ / "files" / "big.bin");
         ASSERT_EQ(big_.size(), 3000017u);
     }
     void TearDown() override {
@@ -53,7 +49,7 @@ class SchannelTest : public EngineTest {
         EXPECT_FALSE(std::filesystem::exists(dir_ / name));
     }
 
-    std::string site_;
+    std::filesystem::path site_;
     int good_ = 0, bad_ = 0, plain_ = 0;
     std::string big_;
 };
@@ -70,7 +66,7 @@ TEST_F(SchannelTest, TestCaUnknownToTheStoreFailsUnlessTrustedAsExtraCaFile) {
     }
     ExpectFailedWithoutFile("a.bin");
 
-    ASSERT_TRUE(platform::TrustExtraCaFile(CertFile("ca.pem")));
+    ASSERT_TRUE(platform::TrustExtraCaFile(testsupport::Utf8Path(CertFile("ca.pem"))));
     log_.Reset();
     {
         Download d;
@@ -111,7 +107,7 @@ TEST_F(SchannelTest, DownloadsOverHttpsWithTheStoreTrustingTheTestCa) {
     // The page fetch (WinINet) trusts the same store. (Wine's WinINet does not match an
     // address against the certificate's IP addresses, so by name.)
     EXPECT_EQ(platform::HttpFetch(Url("https", "localhost", good_, "/page.html")),
-              ReadFile(site_ + "/files/page.html"));
+              ReadFile(site_ / "files" / "page.html"));
 }
 
 TEST_F(SchannelTest, UntrustedCertificatesFailAndWriteNothing) {

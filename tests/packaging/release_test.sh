@@ -27,7 +27,8 @@ product=青梧QZLN网高品质音乐下载
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QZLN'
 setup=$(ls "$dist"/qzln-*-setup.exe)
 zip=$(ls "$dist"/qzln-*-win64.zip)
-version=${setup##*/qzln-}
+version=${setup##*/}  # the file's own name: a folder above may be named qzln-something too
+version=${version#qzln-}
 version=${version%-setup.exe}
 
 failures=0

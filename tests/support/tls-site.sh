@@ -27,6 +27,8 @@ mkdir -p "$dir/files" "$dir/tmp"
 head -c 3000017 /dev/urandom >"$dir/files/big.bin"
 printf '<html><script>var a="https page \xe4\xb8\xad";</script></html>' >"$dir/files/page.html"
 chmod -R a+rX "$dir"
+# Paths go into nginx's configuration as quoted strings: the clone's folder may hold spaces.
+q() { local s=${1//\\/\\\\}; printf '"%s"' "${s//\"/\\\"}"; }
 for attempt in $(seq 20); do
     base=$((20000 + RANDOM % 20000))
     good=$base bad=$((base + 1)) plain=$((base + 2))
@@ -36,34 +38,34 @@ for attempt in $(seq 20); do
     cat >"$dir/nginx.conf" <<CONF
 $user_line
 worker_processes 1;
-pid $dir/nginx.pid;
-error_log $dir/error.log warn;
+pid $(q "$dir/nginx.pid");
+error_log $(q "$dir/error.log") warn;
 events { worker_connections 128; }
 http {
     access_log off;
     default_type application/octet-stream;
-    client_body_temp_path $dir/tmp/body;
-    proxy_temp_path $dir/tmp/proxy;
-    fastcgi_temp_path $dir/tmp/fastcgi;
-    uwsgi_temp_path $dir/tmp/uwsgi;
-    scgi_temp_path $dir/tmp/scgi;
+    client_body_temp_path $(q "$dir/tmp/body");
+    proxy_temp_path $(q "$dir/tmp/proxy");
+    fastcgi_temp_path $(q "$dir/tmp/fastcgi");
+    uwsgi_temp_path $(q "$dir/tmp/uwsgi");
+    scgi_temp_path $(q "$dir/tmp/scgi");
     ssl_protocols TLSv1.2 TLSv1.3;
     server {
         listen 127.0.0.1:$good ssl;
-        ssl_certificate $certs/good.pem;
-        ssl_certificate_key $certs/leaf.key;
-        root $dir/files;
+        ssl_certificate $(q "$certs/good.pem");
+        ssl_certificate_key $(q "$certs/leaf.key");
+        root $(q "$dir/files");
         location ~ ^/to-http/(.*)\$ { return 302 http://127.0.0.1:$plain/\$1; }
     }
     server {
         listen 127.0.0.1:$bad ssl;
-        ssl_certificate $certs/untrusted.pem;
-        ssl_certificate_key $certs/leaf.key;
-        root $dir/files;
+        ssl_certificate $(q "$certs/untrusted.pem");
+        ssl_certificate_key $(q "$certs/leaf.key");
+        root $(q "$dir/files");
     }
     server {
         listen 127.0.0.1:$plain;
-        root $dir/files;
+        root $(q "$dir/files");
         location ~ ^/to-https/(.*)\$ { return 301 https://127.0.0.1:$good/\$1#fragmentpart; }
     }
 }

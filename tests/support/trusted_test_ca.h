@@ -5,6 +5,7 @@
 
 #include <wincrypt.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,7 +18,7 @@ namespace testsupport {
 // it to the registry where the chain engine reads it.
 class TrustedTestCa {
   public:
-    explicit TrustedTestCa(const std::string& caFile) {
+    explicit TrustedTestCa(const std::filesystem::path& caFile) {
         std::ifstream in(caFile, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();

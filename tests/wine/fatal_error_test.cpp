@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "automation.h"
+#include "support/wine_env.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ ProbeRun RunProbe(const std::wstring& mode) {
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring marker = std::wstring(temp) + L"qzln-probe-" + mode + L".marker";
     ::DeleteFileW(marker.c_str());
-    const std::wstring exe = WinPath(std::getenv("QZLN_PROBE_EXE"));
+    const std::wstring exe = testsupport::EnvPath(L"QZLN_PROBE_EXE").wstring();
     std::optional<Process> p = Process::Start(exe, L"\"" + exe + L"\" " + mode + L" \"" + marker + L"\"");
     if (!p) {
         ADD_FAILURE() << "cannot start the probe";

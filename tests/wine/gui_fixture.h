@@ -13,6 +13,7 @@
 #include <string>
 
 #include "automation.h"
+#include "support/wine_env.h"
 
 class GuiTest : public ::testing::Test {
   protected:
@@ -22,15 +23,16 @@ class GuiTest : public ::testing::Test {
 
     // The program under test: QZLN_EXE, or what the fixture's user names instead.
     std::wstring ProgramPath() const {
-        const char* exe = std::getenv(programVariable_);
-        return exe ? automation::WinPath(exe) : L"";
+        const std::string name = programVariable_;
+        return testsupport::EnvPath(std::wstring(name.begin(), name.end()).c_str()).wstring();
     }
 
-    // A copy of the program in a folder whose name holds a space.
-    std::wstring ProgramInSpacedFolder() const {
+    // A copy of the program in a folder of the temp folder: one whose name holds a space, or
+    // one without, for an unquoted path (the build's own may hold spaces too).
+    std::wstring ProgramCopy(bool spacedFolder) const {
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
-        const std::wstring dir = std::wstring(temp) + L"qzln gui test";
+        const std::wstring dir = std::wstring(temp) + (spacedFolder ? L"qzln gui test" : L"qzln-gui-test");
         ::CreateDirectoryW(dir.c_str(), nullptr);
         const std::wstring program = ProgramPath();
         const std::wstring copy = dir + program.substr(program.find_last_of(L'\\'));
@@ -42,7 +44,7 @@ class GuiTest : public ::testing::Test {
     // name), a space, then the arguments as given.
     bool Start(const std::wstring& arguments, bool quotedPathWithSpace = true, int timeoutMs = 20000) {
         Close();
-        const std::wstring program = quotedPathWithSpace ? ProgramInSpacedFolder() : ProgramPath();
+        const std::wstring program = ProgramCopy(quotedPathWithSpace);
         std::wstring line = quotedPathWithSpace ? L"\"" + program + L"\"" : program;
         if (!arguments.empty())
             line += L" " + arguments;
@@ -70,10 +72,10 @@ class GuiTest : public ::testing::Test {
     }
 
     static std::string BrowserLog() {
-        const char* path = std::getenv("QZLN_BROWSER_LOG");
-        if (!path)
+        const std::filesystem::path path = testsupport::EnvPath(L"QZLN_BROWSER_LOG");
+        if (path.empty())
             return {};
-        std::ifstream in(std::filesystem::path(automation::WinPath(path)));
+        std::ifstream in(path);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();

@@ -18,6 +18,7 @@
 #include "support/http_test_server.h"
 #include "support/trusted_test_ca.h"
 #include "support/system_proxy_setting.h"
+#include "support/wine_env.h"
 
 namespace {
 
@@ -218,14 +219,14 @@ TEST_F(WholeJobTest, ParseBrowseDownloadThenTheSameTargetAnsweredYesAndNo) {
 // test prefix; then an audio address whose certificate nobody trusts: the window says that
 // the download failed, and nothing is written.
 TEST_F(WholeJobTest, HttpsPageThenACertificateFailure) {
-    const char* site = std::getenv("QZLN_TLS_SITE");
-    const char* certs = std::getenv("QZLN_TEST_CERTS");
-    ASSERT_TRUE(site && certs) << "ctest starts the local https site";
+    const fs::path site = testsupport::EnvPath(L"QZLN_TLS_SITE");
+    const fs::path certs = testsupport::EnvPath(L"QZLN_TEST_CERTS");
+    ASSERT_TRUE(!site.empty() && !certs.empty()) << "ctest starts the local https site";
     int good = 0, bad = 0, plain = 0;
-    std::ifstream(std::string(site) + "/ports") >> good >> bad >> plain;
+    std::ifstream(site / "ports") >> good >> bad >> plain;
     ASSERT_GT(good, 0);
-    std::ofstream(std::string(site) + "/files/gui-play.html", std::ios::binary) << PlayPage();
-    testsupport::TrustedTestCa ca(std::string(certs) + "/ca.pem");
+    std::ofstream(site / "files" / "gui-play.html", std::ios::binary) << PlayPage();
+    testsupport::TrustedTestCa ca(certs / "ca.pem");
     ASSERT_TRUE(ca.ok());
 
     ASSERT_TRUE(Start(L"\"https://localhost:" + std::to_wstring(good) + L"/gui-play.html#top\""));
@@ -254,10 +255,10 @@ TEST_F(WholeJobTest, HttpsPageThenACertificateFailure) {
 // request of the download go through it: each reaches the site with the proxy's Via line; an
 // https download goes through a tunnel of the proxy.
 TEST_F(WholeJobTest, PageAndDownloadTakeTheSystemProxy) {
-    const char* proxyDir = std::getenv("QZLN_WINE_PROXY");
-    ASSERT_TRUE(proxyDir) << "ctest starts the proxy";
+    const fs::path proxyDir = testsupport::EnvPath(L"QZLN_WINE_PROXY");
+    ASSERT_FALSE(proxyDir.empty()) << "ctest starts the proxy";
     std::string port;
-    std::ifstream(fs::path(WinPath(std::string(proxyDir) + "/port"))) >> port;
+    std::ifstream(proxyDir / "port") >> port;
     ASSERT_FALSE(port.empty());
     // Loopback is proxied too, so that the local site stands for a remote one.
     SystemProxySetting setting("127.0.0.1:" + port, "<-loopback>");
@@ -273,13 +274,13 @@ TEST_F(WholeJobTest, PageAndDownloadTakeTheSystemProxy) {
 
     // An https audio address: a CONNECT tunnel through the same proxy, the certificate
     // checked inside it being the site's.
-    const char* site = std::getenv("QZLN_TLS_SITE");
-    const char* certs = std::getenv("QZLN_TEST_CERTS");
-    ASSERT_TRUE(site && certs) << "ctest starts the local https site";
+    const fs::path site = testsupport::EnvPath(L"QZLN_TLS_SITE");
+    const fs::path certs = testsupport::EnvPath(L"QZLN_TEST_CERTS");
+    ASSERT_TRUE(!site.empty() && !certs.empty()) << "ctest starts the local https site";
     int good = 0;
-    std::ifstream(std::string(site) + "/ports") >> good;
+    std::ifstream(site / "ports") >> good;
     ASSERT_GT(good, 0);
-    testsupport::TrustedTestCa ca(std::string(certs) + "/ca.pem");
+    testsupport::TrustedTestCa ca(certs / "ca.pem");
     ASSERT_TRUE(ca.ok());
     ASSERT_TRUE(SetText(C(L"编辑框2"), L"https://localhost:" + std::to_wstring(good) + L"/big.bin"));
     Click(C(L"按钮2"));
@@ -293,9 +294,9 @@ TEST_F(WholeJobTest, PageAndDownloadTakeTheSystemProxy) {
     EXPECT_EQ(done->text, L"下载完毕，请去保存目录的位置打开吧。");
     Answer(*done, IDOK);
     EXPECT_TRUE(WaitGone(done->hwnd, 5000));
-    EXPECT_TRUE(ReadFile(fs::path(folder_) / "big.bin") == ReadFile(fs::path(WinPath(site)) / "files" / "big.bin"))
+    EXPECT_TRUE(ReadFile(fs::path(folder_) / "big.bin") == ReadFile(site / "files" / "big.bin"))
         << "the https download differs";
-    const std::string proxyLog = ReadFile(fs::path(WinPath(std::string(proxyDir) + "/tinyproxy.log")));
+    const std::string proxyLog = ReadFile(proxyDir / "tinyproxy.log");
     EXPECT_NE(proxyLog.find("CONNECT localhost:" + std::to_string(good)), std::string::npos);
     CloseAndExpectExitZero();
 
