@@ -37,6 +37,8 @@ bool Exchange(const Url& url,
         request.append(url.scheme).append("://").append(url.hostPort);
     request.append(EscapePath(url.path));
     request.append(" HTTP/1.0\r\nHost: ").append(url.hostPort);
+    if (!url.userinfo.empty())
+        request.append("\r\nAuthorization: ").append(BasicAuthorization(url.userinfo));
     request.append("\r\nUser-Agent: ").append(kPageUserAgent).append("\r\nAccept: */*\r\n\r\n");
     a->failure = FromNet(stream.SendAll(request.data(), request.size(), kTimeouts.send, stop), Failure::kSend);
     if (a->failure != Failure::kNone)

@@ -13,6 +13,7 @@
 #include "job/file_name.h"
 #include "engine/proxy_address.h"
 #include "engine/resume.h"
+#include "engine/url.h"
 #include "platform/file_system.h"
 #include "platform/http_fetch.h"
 #include "platform/output_file.h"
@@ -135,7 +136,8 @@ JobResult Download(const std::string& audio,
     const std::string proxy = ProxyFor(s, audio);
     engine::ProxyAddress route;
     const bool viaProxy = !proxy.empty() && engine::ParseProxyAddress(proxy, &route);
-    PartFile part(target + ".part", audio);
+    // The record names the address without its password: it is a file anyone may read.
+    PartFile part(target + ".part", engine::AddressForDisplay(audio));
     engine::ResumeFrom from;
     std::optional<engine::ResumeFrom> resume;
     switch (part.Prepare(s.noContinue, &from, &r.restart)) {
@@ -249,7 +251,8 @@ JobResult RunJob(const std::string& address,
                  void* context) {
     const Clock::time_point start = Clock::now();
     JobResult r;
-    r.address = address;
+    // What is reported never holds a password of the address.
+    r.address = engine::AddressForDisplay(address);
     auto fail = [&](std::string reason) {
         r.outcome = Outcome::kFailed;
         r.reason = std::move(reason);
@@ -264,10 +267,10 @@ JobResult RunJob(const std::string& address,
     std::string reason;
     if (!direct && !Resolve(given, s, &audio, &reason))
         return fail(reason);
-    r.audioAddress = Cp936ToUtf8(audio);
+    r.audioAddress = Cp936ToUtf8(engine::AddressForDisplay(audio));
 
-    std::string name;
-    if (!platform::FileNameForSystem(FileNameOf(direct ? WithoutQuery(audio) : audio), &name))
+    std::string name = s.fileName;
+    if (name.empty() && !platform::FileNameForSystem(FileNameOf(direct ? WithoutQuery(audio) : audio), &name))
         return fail("no usable file name in the audio address");
 
     std::string target;
