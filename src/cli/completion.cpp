@@ -190,7 +190,7 @@ std::string PowerShell() {
     std::string options, words;
     for (const OptionRow* row : Shown()) {
         for (const std::string& name : Spellings(*row))
-            options += "        @(" + Quoted(name, "''") + ", " + Quoted(ShortDescription(Text(row->help)), "''") +
+            options += "        ,@(" + Quoted(name, "''") + ", " + Quoted(ShortDescription(Text(row->help)), "''") +
                        ")\n";
         if (row->kind == ValueKind::kWords)
             for (const std::string& name : Spellings(*row))
