@@ -202,7 +202,8 @@ std::string PowerShell() {
             }
     }
     return "# PowerShell completion for qzln-get (qzln-get --completion powershell).\n"
-           "# Load it from your profile: . \"$HOME\\qzln-get-completion.ps1\"\n"
+           "# Load it from your profile ($PROFILE), e.g. for the installed program:\n"
+           "#   . \"$env:LOCALAPPDATA\\Programs\\QZLN\\qzln-get-completion.ps1\"\n"
            "Register-ArgumentCompleter -Native -CommandName 'qzln-get', 'qzln-get.exe' -ScriptBlock {\n"
            "    param($wordToComplete, $commandAst, $cursorPosition)\n"
            "    $options = @(\n" +
