@@ -64,7 +64,8 @@ std::string Bash() {
     std::string files, folders, words, others, all;
     for (const OptionRow* row : Shown()) {
         const std::string spelled = Join(Spellings(*row), "|");
-        all += (all.empty() ? "" : " ") + Join(Spellings(*row), " ");
+        // Appended piece by piece: GCC 12 misreads a literal plus a temporary (-Wrestrict).
+        all.append(all.empty() ? "" : " ").append(Join(Spellings(*row), " "));
         if (row->kind == ValueKind::kFile)
             files += (files.empty() ? "" : "|") + spelled;
         else if (row->kind == ValueKind::kFolder)
@@ -141,7 +142,8 @@ std::string Zsh() {
                 break;
         }
         const std::string exclusion = repeats ? "*" : "(" + Join(spellings, " ") + ")";
-        const std::string description = "[" + ZshDescription(ShortDescription(Text(row->help))) + "]";
+        std::string description = "[";
+        description.append(ZshDescription(ShortDescription(Text(row->help)))).append("]");
         out += "  " + Quoted(exclusion, "'\\''") + (spellings.size() > 1 ? "{" + names + "}" : names) +
                Quoted(description + action, "'\\''") + " \\\n";
     }

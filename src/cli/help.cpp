@@ -100,7 +100,7 @@ std::string OptionLines(const OptionRow& row) {
             also += (also.empty() ? "--" : ", --") + std::string(p, space);
             p = *space ? space + 1 : space;
         }
-        help += (CurrentLanguage() == Language::kChinese ? "" : " ") + Text(Msg::kHelpAlso, {also});
+        help.append(CurrentLanguage() == Language::kChinese ? "" : " ").append(Text(Msg::kHelpAlso, {also}));
     }
     const std::string indent(kHelpColumn, ' ');
     std::string out;

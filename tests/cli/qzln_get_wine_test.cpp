@@ -107,14 +107,18 @@ TEST(QzlnGetWindows, PageAndDirectAddress) {
     EXPECT_NE(o.out.find("\"outcome\":\"complete\""), std::string::npos) << o.out;
 
     // -h and a usage error, redirected: UTF-8 bytes in the user's language (用法：, 没有给出).
-    Output help = RunProgram(L"-h", scratch);
+    // Each run writes into a folder of its own: the files of the one before may still be
+    // open for a moment (Wine's console host holds the handles it inherited).
+    fs::create_directories(scratch / "help");
+    fs::create_directories(scratch / "usage");
+    Output help = RunProgram(L"-h", scratch / "help");
     EXPECT_EQ(help.out.rfind(Say("Usage: qzln-get [options] ADDRESS...\n",
                                  "\xE7\x94\xA8\xE6\xB3\x95\xEF\xBC\x9Aqzln-get [\xE9\x80\x89\xE9\xA1\xB9] "
                                  "\xE5\x9C\xB0\xE5\x9D\x80...\n"),
                              0),
               0u)
         << help.out;
-    Output usage = RunProgram(L"", scratch);
+    Output usage = RunProgram(L"", scratch / "usage");
     EXPECT_EQ(usage.exitCode, 2u);
     EXPECT_EQ(usage.err.rfind(Say("qzln-get: no address given\n",
                                   "qzln-get\xEF\xBC\x9A\xE6\xB2\xA1\xE6\x9C\x89\xE7\xBB\x99\xE5\x87\xBA"),
