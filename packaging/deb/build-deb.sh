@@ -45,7 +45,7 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TES
     -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
 # Build output goes to standard error: standard output carries only the package's path.
 cmake --build "$build_dir" -j "${JOBS:-2}" --target qzln-get >&2
-binary=$build_dir/src/cli/qzln-get
+binary=$build_dir/src/app/qzln-get
 
 # The package's tree, laid out afresh each time.
 work=$(mktemp -d "${TMPDIR:-/tmp}/qzln-deb.XXXXXX")
