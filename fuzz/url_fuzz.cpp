@@ -25,7 +25,7 @@ void Check(bool ok) {
 
 bool Same(const Url& a, const Url& b) {
     return a.scheme == b.scheme && a.hostPort == b.hostPort && a.host == b.host && a.port == b.port &&
-           a.path == b.path && a.text == b.text;
+           a.path == b.path && a.text == b.text;  // the credentials are not in the text
 }
 
 void CheckParsed(const Url& u) {
@@ -72,6 +72,7 @@ void CheckRequest(const Url& url,
     std::string plainHead;
     engine::RequestInput plainIn;
     plainIn.url = plain;
+    plainIn.url.userinfo = url.userinfo;  // an Authorization line, whatever the credentials hold
     plainIn.referer = std::string("r");
     plainIn.rangeFrom = rangeFrom;
     plainIn.viaProxy = viaProxy;

@@ -136,6 +136,10 @@ Section "${PRODUCT}" SecProgram
     SetOutPath "$INSTDIR"
     !insertmacro PROGRAMS INSTALL_FILE
     File "${STAGE}/使用说明.txt"
+    ; PowerShell's completion for qzln-get.exe, when the release carries it.
+    !if /FileExists "${STAGE}/qzln-get-completion.ps1"
+        File "${STAGE}/qzln-get-completion.ps1"
+    !endif
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\qzln.exe"
@@ -162,6 +166,7 @@ Section "Uninstall"
     Call un.WaitWhileRunning
     !insertmacro PROGRAMS UNINSTALL_FILE
     Delete "$INSTDIR\使用说明.txt"
+    Delete "$INSTDIR\qzln-get-completion.ps1"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${SHORTCUT}"

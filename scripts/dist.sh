@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run dist: the release for Windows users, built from the tree into dist/:
-#   qzln-<version>-win64.zip    one top folder qzln-<version>/ with the programs and the guide
+#   qzln-<version>-win64.zip    one top folder qzln-<version>/ with the programs, the guide and
+#                               PowerShell's completion for qzln-get
 #   qzln-<version>-setup.exe    the installer (packaging/qzln.nsi)
 #   qzln-get_<version>_amd64.deb  when packaging/deb/build-deb.sh is in the tree
 #   SHA256SUMS
@@ -50,6 +51,15 @@ else
     echo "dist: no QZLN_SIGN_CERT/QZLN_SIGN_KEY given, the programs and the installer stay unsigned"
 fi
 
+rm -rf "$out"
+mkdir -p "$out"
+# The terminal program for Debian; its native build also writes the completions.
+native_get=
+if [ -f packaging/deb/build-deb.sh ]; then
+    bash packaging/deb/build-deb.sh "$version" "$out"
+    native_get=$root/build/deb/src/app/qzln-get
+fi
+
 # The staged top folder of the zip, which is also what the installer installs.
 name=qzln-$version
 stage=$build/stage/$name
@@ -59,13 +69,17 @@ for t in "${targets[@]}"; do
     cp "$build/bin/$t.exe" "$stage/$t.exe"
     if [ -n "$signing" ]; then packaging/sign.sh "$stage/$t.exe"; fi
 done
+# PowerShell's completion for qzln-get, as the program writes it from its option table: the
+# same text on every system, so the native program of the .deb's build writes it (CRLF, for
+# Notepad).
+if [[ " ${targets[*]} " == *" qzln-get "* ]] && [ -n "$native_get" ]; then
+    LC_ALL=C "$native_get" --completion powershell | sed 's/$/\r/' >"$stage/qzln-get-completion.ps1"
+fi
 # The guide for Notepad: a byte-order mark and CRLF line ends (whatever a checkout made of them).
 { printf '\xEF\xBB\xBF'; sed '1s/^\xEF\xBB\xBF//; s/\r$//; s/$/\r/' packaging/使用说明.txt; } >"$stage/使用说明.txt"
 find "$build/stage" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
 find "$build/stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
-rm -rf "$out"
-mkdir -p "$out"
 packaging/make_zip.py "$stage" "$out/$name-win64.zip" "$SOURCE_DATE_EPOCH"
 
 # The installer's list of program files, from the same list as the zip.
@@ -82,10 +96,6 @@ if [ -n "$signing" ]; then nsis_args+=("-DSIGN=$root/packaging/sign.sh"); fi
 # In a UTF-8 locale whatever the caller's: makensis cannot take a path outside ASCII on its
 # command line (a clone's folder in Chinese) under the C locale.
 LC_ALL=C.UTF-8 makensis "${nsis_args[@]}" packaging/qzln.nsi
-
-if [ -f packaging/deb/build-deb.sh ]; then
-    bash packaging/deb/build-deb.sh "$version" "$out"
-fi
 
 (cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |
     xargs -d '\n' sha256sum >SHA256SUMS)

@@ -13,6 +13,8 @@ packages=(
     iproute2 nftables ethtool util-linux
     # real proxies for the route tests: HTTP/CONNECT and SOCKS5
     tinyproxy microsocks
+    # the shells whose completions qzln-get writes, to read them in the tests
+    zsh fish
 )
 missing=()
 for p in "${packages[@]}"; do

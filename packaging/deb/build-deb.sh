@@ -55,16 +55,28 @@ binary=$build_dir/src/app/qzln-get
 work=$(mktemp -d "${TMPDIR:-/tmp}/qzln-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 pkg=$work/qzln-get
-install -d -m 755 "$pkg/DEBIAN" "$pkg/usr/bin" "$pkg/usr/share/man/man1" "$pkg/usr/share/doc/qzln-get"
+install -d -m 755 "$pkg/DEBIAN" "$pkg/usr/bin" "$pkg/usr/share/man/man1" "$pkg/usr/share/man/zh_CN/man1" \
+    "$pkg/usr/share/doc/qzln-get" "$pkg/usr/share/bash-completion/completions" \
+    "$pkg/usr/share/zsh/vendor-completions" "$pkg/usr/share/fish/vendor_completions.d"
 install -m 755 "$binary" "$pkg/usr/bin/qzln-get"
+# The completions as the program writes them from its option table, where each shell looks;
+# in English, whatever the builder's locale.
+LC_ALL=C "$binary" --completion bash >"$pkg/usr/share/bash-completion/completions/qzln-get"
+LC_ALL=C "$binary" --completion zsh >"$pkg/usr/share/zsh/vendor-completions/_qzln-get"
+LC_ALL=C "$binary" --completion fish >"$pkg/usr/share/fish/vendor_completions.d/qzln-get.fish"
+chmod 644 "$pkg/usr/share/bash-completion/completions/qzln-get" "$pkg/usr/share/zsh/vendor-completions/_qzln-get" \
+    "$pkg/usr/share/fish/vendor_completions.d/qzln-get.fish"
 # As Debian's own packages strip: the symbols and the compiler's notes go, nothing else.
 strip --remove-section=.comment --remove-section=.note "$pkg/usr/bin/qzln-get"
 sed "s/^\(\.TH .*\"qzln-get \)[^\"]*\"/\1$version\"/" "$here/qzln-get.1" |
     gzip -9n >"$pkg/usr/share/man/man1/qzln-get.1.gz"
+sed "s/^\(\.TH .*\"qzln-get \)[^\"]*\"/\1$version\"/" "$here/qzln-get.zh_CN.1" |
+    gzip -9n >"$pkg/usr/share/man/zh_CN/man1/qzln-get.1.gz"
 # A package with its own Debian packaging is native: one changelog, named changelog.gz.
 gzip -9n <"$here/changelog" >"$pkg/usr/share/doc/qzln-get/changelog.gz"
 install -m 644 "$here/copyright" "$pkg/usr/share/doc/qzln-get/copyright"
-chmod 644 "$pkg/usr/share/man/man1/qzln-get.1.gz" "$pkg/usr/share/doc/qzln-get/changelog.gz"
+chmod 644 "$pkg/usr/share/man/man1/qzln-get.1.gz" "$pkg/usr/share/man/zh_CN/man1/qzln-get.1.gz" \
+    "$pkg/usr/share/doc/qzln-get/changelog.gz"
 
 # Depends from the libraries the binary links, as dpkg-shlibdeps finds them; it wants a
 # source tree with debian/control, so it runs in a scratch one.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/messages.h"
 #include "text/utf8.h"
 
 namespace cli {
@@ -52,7 +53,7 @@ std::string LiveLine(const std::string& name, int64_t done, int64_t length, doub
     }
     stats.append(" ").append(FormatBytes(static_cast<int64_t>(bytesPerSecond))).append("/s");
     double left = length >= 0 && bytesPerSecond > 0 ? static_cast<double>(length - done) / bytesPerSecond : -1;
-    stats.append(" ").append(FormatDuration(left)).append(" left");
+    stats.append(" ").append(Text(Msg::kTimeLeft, {FormatDuration(left)}));
     // The bar takes what is left beside a name of 20 columns, at most 20 cells.
     const int barCells = std::min(20, columns - DisplayWidth(stats) - 20 - 3);
     if (barCells >= 5)

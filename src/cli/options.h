@@ -1,4 +1,5 @@
-// The terminal program's command line, in the conventions of curl, wget and aria2.
+// The terminal program's command line and config file, in the conventions of curl, wget
+// and aria2: one table of options (option_table.h) drives both, -h and the completions.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@ struct Options {
     std::vector<std::string> addresses;   // from the command line, in order (UTF-8)
     std::vector<std::string> inputFiles;  // -i, "-" for standard input
     std::string folder = ".";             // -d
+    std::string output;                   // -o: the file of the one address; empty: its own name
     int connections = 5;                  // -n, per file
     int jobs = 1;                         // -j, files at once
     bool rename = false;                  // --exists rename (else skip)
@@ -21,13 +23,27 @@ struct Options {
     std::optional<std::string> noProxy;   // --noproxy; nothing: the environment's
     bool quiet = false;                   // -q
     bool json = false;                    // --json
+    std::string configFile;               // --config; empty: the default one
+    bool noConfig = false;                // --no-config
+    std::string completionShell;          // --completion
 };
 
-enum class Parsed { kRun, kHelp, kVersion, kUsageError };
+enum class Parsed { kRun, kHelp, kVersion, kCompletion, kUsageError };
 
-// The arguments after the program name. On kUsageError *error says what is wrong.
+// The arguments after the program name, over what `options` holds already (the config
+// file's). On kUsageError *error says what is wrong, in the user's language.
+Parsed ParseArguments(const std::vector<std::string>& args, Options* options, std::string* error);
+// The same, and a run needs an address or an input file.
 Parsed ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
-std::string HelpText();
+// Where -o FILE goes: a FILE with a folder part keeps it, under `folder` unless it is
+// absolute ("/x", "\\x", "C:..."); a bare name goes into `folder`. *name is "" when FILE
+// ends in a separator.
+void SplitOutputPath(const std::string& output, const std::string& folder, std::string* outFolder, std::string* name);
+
+// One line of a config file, without its line end: "name = value", "name=value", "name"
+// alone for a flag, blank or a "#" comment. False with *error when it is none of these or
+// its value is refused.
+bool ApplyConfigLine(const std::string& line, Options* options, std::string* error);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include "cli/format.h"
 #include "cli/json.h"
+#include "cli/messages.h"
 #include "text/utf8.h"
 #include "platform/console.h"
 
@@ -24,17 +25,17 @@ const char* OutcomeName(job::Outcome o) {
 
 std::string EndLine(const job::JobResult& r) {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f s", r.seconds);
+    std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
     switch (r.outcome) {
         case job::Outcome::kComplete:
-            return "done " + r.file + "  " + FormatBytes(r.bytes) + " in " + seconds + "\n";
+            return Text(Msg::kLineDone, {r.file, FormatBytes(r.bytes), Text(Msg::kSeconds, {seconds})});
         case job::Outcome::kSkipped:
-            return "skip " + r.file + "  (exists)\n";
+            return Text(Msg::kLineSkip, {r.file});
         case job::Outcome::kFailed:
             break;
     }
-    const std::string kept = r.partKept ? "  (" + r.file + ".part kept: run again to continue)" : "";
-    return "fail " + ValidUtf8(r.address) + ": " + r.reason + kept + "\n";
+    const std::string kept = r.partKept ? Text(Msg::kPartKept, {r.file}) : "";
+    return Text(Msg::kLineFail, {ValidUtf8(r.address), Reason(r.reason), kept});
 }
 
 }  // namespace
@@ -48,17 +49,17 @@ void Reporter::Start(const job::JobResult& r) {
     std::lock_guard lock(mutex_);
     if (!r.restart.empty()) {
         ClearLive();
-        platform::WriteText(Stream::kErr, "anew " + r.file + "  (" + r.restart + "; starting over)\n");
+        platform::WriteText(Stream::kErr, Text(Msg::kLineAnew, {r.file, Reason(r.restart)}));
     }
     if (live_)
         return;  // a terminal shows the live line instead
-    const std::string resumed =
-        r.resumedBytes > 0 ? "  (continuing after " + FormatBytes(r.resumedBytes) + ")" : std::string();
-    platform::WriteText(Stream::kErr, "get  " + r.file + "  <- " + ValidUtf8(r.audioAddress) + resumed + "\n");
+    const std::string resumed = r.resumedBytes > 0 ? Text(Msg::kContinuingAfter, {FormatBytes(r.resumedBytes)}) : "";
+    platform::WriteText(Stream::kErr, Text(Msg::kLineGet, {r.file, ValidUtf8(r.audioAddress), resumed}));
 }
 
 void Reporter::Finish(const job::JobResult& r) {
     std::lock_guard lock(mutex_);
+    tally_.Add(r);
     ClearLive();
     if (!quiet_ || r.outcome == job::Outcome::kFailed)
         platform::WriteText(Stream::kErr, EndLine(r));
@@ -107,7 +108,7 @@ void Reporter::Tick(const std::vector<job::JobProgress>& jobs) {
             case job::JobProgress::State::kIdle:
                 continue;
             case job::JobProgress::State::kResolving:
-                lines += FitWidth(ValidUtf8(job.Address()) + "  fetching the page", columns) + "\n";
+                lines += FitWidth(ValidUtf8(job.Address()) + "  " + Text(Msg::kFetchingPage), columns) + "\n";
                 break;
             case job::JobProgress::State::kDownloading:
                 lines += LiveLine(job.File(), job.Done(), job.Length(), Speed(i, job), columns) + "\n";
@@ -123,6 +124,13 @@ void Reporter::Tick(const std::vector<job::JobProgress>& jobs) {
 void Reporter::Close() {
     std::lock_guard lock(mutex_);
     ClearLive();
+}
+
+void Reporter::Summarize(double seconds) {
+    std::lock_guard lock(mutex_);
+    // Quiet runs hear of the list only when something in it failed.
+    if (!quiet_ || tally_.anyFailed())
+        platform::WriteText(Stream::kErr, tally_.Text(seconds));
 }
 
 void Reporter::ClearLive() {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "cli/summary.h"
 #include "job/job.h"
 
 namespace cli {
@@ -21,6 +22,8 @@ class Reporter {
     void Tick(const std::vector<job::JobProgress>& jobs);
     // Clears the live lines for good.
     void Close();
+    // The run summary of a list, after `seconds` (with -q only when something failed).
+    void Summarize(double seconds);
     bool live() const { return live_; }
 
   private:
@@ -36,6 +39,7 @@ class Reporter {
     const bool quiet_, json_, live_;
     int drawn_ = 0;  // live lines on the screen below the last end line
     std::vector<Rate> rates_;
+    RunTally tally_;
 };
 
 }  // namespace cli

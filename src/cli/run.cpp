@@ -8,17 +8,24 @@
 #include <thread>
 
 #include "cli/address_list.h"
+#include "cli/completion.h"
+#include "cli/config_file.h"
+#include "cli/help.h"
+#include "cli/messages.h"
 #include "job/finisher.h"
 #include "job/job.h"
 #include "job/name_claims.h"
 #include "cli/options.h"
 #include "job/proxy_choice.h"
 #include "cli/reporter.h"
+#include "engine/url.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/system_proxy.h"
 #include "platform/tls_stream.h"
+#include "platform/user_profile.h"
+#include "text/utf8.h"
 #include "version.h"
 
 namespace cli {
@@ -40,21 +47,39 @@ constexpr int kFinishers = 8;
 std::atomic<bool> interrupted{false};
 
 int UsageError(const std::string& message) {
-    platform::WriteText(Stream::kErr, "qzln-get: " + message + "\nTry 'qzln-get --help' for more information.\n");
+    platform::WriteText(Stream::kErr, Text(Msg::kUsageError, {message}));
     return kExitUsage;
+}
+
+// The options of the config file (unless the command line says none), then the command
+// line's over them. -h, --version and --completion need no config file, a broken one too.
+Parsed ReadOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+    Options given;
+    const Parsed parsed = ParseArguments(args, &given, error);
+    if (parsed != Parsed::kRun) {
+        *o = std::move(given);
+        return parsed;
+    }
+    if (!given.noConfig && !LoadConfig(given.configFile, o, error))
+        return Parsed::kUsageError;
+    return ParseOptions(args, o, error);
 }
 
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args) {
+    SetLanguage(LanguageOfLocale(platform::MessagesLocale()));
     Options o;
     std::string error;
-    switch (ParseOptions(args, &o, &error)) {
+    switch (ReadOptions(args, &o, &error)) {
         case Parsed::kHelp:
             platform::WriteText(Stream::kOut, HelpText());
             return 0;
         case Parsed::kVersion:
             platform::WriteText(Stream::kOut, std::string("qzln-get ") + QZLN_VERSION + "\n");
+            return 0;
+        case Parsed::kCompletion:
+            platform::WriteText(Stream::kOut, CompletionScript(o.completionShell));
             return 0;
         case Parsed::kUsageError:
             return UsageError(error);
@@ -65,19 +90,29 @@ int RunCli(const std::vector<std::string>& args) {
     for (const std::string& file : o.inputFiles) {
         std::string content;
         if (!platform::ReadInputFile(file, &content))
-            return UsageError("cannot read " + (file == "-" ? std::string("standard input") : file));
+            return UsageError(Text(Msg::kCannotRead, {file == "-" ? Text(Msg::kStandardInput) : file}));
         for (std::string& a : AddressesFromText(content))
             addresses.push_back(std::move(a));
     }
 
-    if (!o.caFile.empty() && !platform::TrustExtraCaFile(o.caFile))
-        return UsageError("cannot read CA certificates from " + o.caFile);
-
     job::JobSettings settings;
-    if (!platform::FolderPathFromUtf8(o.folder, &settings.folder))
-        return UsageError("the folder name \"" + o.folder + "\" cannot be used on this system");
+    std::string folder = o.folder;
+    if (!o.output.empty()) {
+        if (addresses.size() != 1)
+            return UsageError(Text(Msg::kOutputNeedsOne, {std::to_string(addresses.size())}));
+        std::string name;
+        SplitOutputPath(o.output, o.folder, &folder, &name);
+        if (name.empty() || !platform::FileNameForSystem(Utf8ToCp936(name), &settings.fileName))
+            return UsageError(Text(Msg::kBadOutputName, {name}));
+    }
+
+    if (!o.caFile.empty() && !platform::TrustExtraCaFile(o.caFile))
+        return UsageError(Text(Msg::kCannotReadCa, {o.caFile}));
+
+    if (!platform::FolderPathFromUtf8(folder, &settings.folder))
+        return UsageError(Text(Msg::kBadFolderName, {folder}));
     if (!addresses.empty() && !platform::MakeFolders(settings.folder)) {
-        platform::WriteText(Stream::kErr, "qzln-get: cannot create the folder " + o.folder + "\n");
+        platform::WriteText(Stream::kErr, Text(Msg::kCannotCreateFolder, {folder}));
         return kExitFailed;
     }
     settings.mediaHost = o.mediaHost.empty() ? QZLN_MEDIA_HOST : o.mediaHost;
@@ -93,7 +128,7 @@ int RunCli(const std::vector<std::string>& args) {
     std::vector<std::string> warnings;
     proxies.Setup(o.proxy, o.noProxy, platform::EnvironmentVariable, platform::SystemProxyFor, &warnings);
     for (const std::string& w : warnings)
-        platform::WriteText(Stream::kErr, "qzln-get: " + w + "\n");
+        platform::WriteText(Stream::kErr, Text(Msg::kWarning, {Reason(w)}));
     settings.proxies = &proxies;
 
     settings.retry.maxRetries = kRetries;
@@ -102,6 +137,7 @@ int RunCli(const std::vector<std::string>& args) {
 
     platform::CatchInterrupt(&interrupted);
 
+    const auto started = std::chrono::steady_clock::now();
     const int workers = std::max(1, std::min<int>(o.jobs, static_cast<int>(addresses.size())));
     Reporter reporter(o.quiet, o.json, workers);
     job::NameClaims claims;
@@ -124,7 +160,7 @@ int RunCli(const std::vector<std::string>& args) {
                 const size_t i = next.fetch_add(1);
                 if (i >= addresses.size())
                     break;
-                mine.Begin(addresses[i]);
+                mine.Begin(engine::AddressForDisplay(addresses[i]));
                 job::JobResult r = job::RunJob(addresses[i], settings, claims, mine, notice, &reporter);
                 mine.End();
                 auto report = [&reporter, &anyFailed, &anyComplete](job::JobResult& done) {
@@ -165,6 +201,8 @@ int RunCli(const std::vector<std::string>& args) {
     if (anyComplete.load())
         platform::FlushFolderOf(platform::JoinPath(settings.folder, "."));
     reporter.Close();
+    if (addresses.size() > 1)
+        reporter.Summarize(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (interrupted.load())
         return kExitInterrupted;
     return anyFailed.load() ? kExitFailed : 0;

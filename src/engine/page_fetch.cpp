@@ -25,6 +25,8 @@ bool BuildPageRequest(const Url& url, bool absoluteForm, OutgoingRequest* out) {
         request.append(url.scheme).append("://").append(url.hostPort);
     request.append(EscapePath(url.path));
     request.append(" HTTP/1.0\r\nHost: ").append(url.hostPort);
+    if (!url.userinfo.empty())
+        request.append("\r\nAuthorization: ").append(BasicAuthorization(url.userinfo));
     request.append("\r\nUser-Agent: ").append(kPageUserAgent).append("\r\nAccept: */*\r\n\r\n");
     return true;
 }

@@ -153,6 +153,16 @@ std::string ProxyAuthorization(const ProxyAddress& proxy) {
     return proxy.user ? "Basic " + Base64(*proxy.user + ":" + proxy.password) : std::string();
 }
 
+std::string BasicAuthorization(std::string_view userinfo) {
+    // An escape that does not decode is sent as written rather than dropped.
+    std::string decoded;
+    if (!PercentDecode(userinfo, &decoded))
+        decoded = std::string(userinfo);
+    if (userinfo.find(':') == std::string_view::npos)
+        decoded += ':';
+    return "Basic " + Base64(decoded);
+}
+
 std::string Authority(const std::string& host, int port) {
     const bool v6 = host.find(':') != std::string::npos;
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);

@@ -40,6 +40,10 @@ constexpr bool IsProxyAuthStatus(int status, bool credentialsSent) {
     return status == 407 || (status == 401 && credentialsSent);
 }
 
+// The value of an Authorization line for an address's "user:password" (percent-escaped as
+// written): Basic, RFC 7617.
+std::string BasicAuthorization(std::string_view userinfo);
+
 // "host:port" with an IPv6 literal in brackets: a CONNECT target and a Host line.
 std::string Authority(const std::string& host, int port);
 

@@ -71,6 +71,15 @@ std::string RemoveDotSegments(std::string_view path) {
     return out;
 }
 
+// Credentials stay with the origin they were given for (curl's rule): another host, port or
+// scheme after a redirect never sees them.
+bool KeepCredentials(const Url& base, Url* target) {
+    if (target->userinfo.empty() && target->scheme == base.scheme && target->host == base.host &&
+        target->port == base.port)
+        target->userinfo = base.userinfo;
+    return true;
+}
+
 }  // namespace
 
 bool ParseUrl(std::string_view address, Url* url) {
@@ -90,11 +99,18 @@ bool ParseUrl(std::string_view address, Url* url) {
         return false;
     Url u;
     u.scheme = std::move(scheme);
+    // Credentials end at the last "@" before the path: a password may hold one unescaped.
+    const size_t at = rest.substr(0, slash).rfind('@');
+    if (at != std::string_view::npos) {
+        u.userinfo = std::string(rest.substr(0, at));
+        rest.remove_prefix(at + 1);
+        slash -= at + 1;
+    }
     u.hostPort = std::string(rest.substr(0, slash));
     if (!SplitHostPort(u.hostPort, it->port, &u.host, &u.port))
         return false;
     u.path = std::string(rest.substr(slash));
-    u.text = std::string(address);
+    u.text = std::string(address.substr(0, sep + 3)).append(rest);
     *url = std::move(u);
     return true;
 }
@@ -119,13 +135,13 @@ bool ResolveLocation(const Url& base, std::string_view location, Url* out) {
         // "http://host" without a path still names the root.
         if (abs.find('/', sep + 3) == std::string::npos)
             abs += '/';
-        return ParseUrl(abs, out);
+        return ParseUrl(abs, out) && KeepCredentials(base, out);
     }
     if (location.substr(0, 2) == "//") {
         std::string abs = base.scheme + ":" + std::string(location);
         if (abs.find('/', base.scheme.size() + 3) == std::string::npos)
             abs += '/';
-        return ParseUrl(abs, out);
+        return ParseUrl(abs, out) && KeepCredentials(base, out);
     }
     std::string path;
     if (location.front() == '/') {
@@ -171,6 +187,21 @@ std::string EscapeHeaderValue(std::string_view value) {
 std::string DefaultReferer(std::string_view address) {
     size_t last = address.rfind('/');
     return std::string(last == std::string_view::npos ? address : address.substr(0, last));
+}
+
+std::string AddressForDisplay(std::string_view address) {
+    const size_t sep = address.find("://");
+    if (sep == std::string_view::npos)
+        return std::string(address);
+    const size_t hostStart = sep + 3;
+    const size_t end = std::min(address.find_first_of("/?#", hostStart), address.size());
+    const size_t at = address.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < hostStart)
+        return std::string(address);
+    const size_t colon = address.substr(0, at).find(':', hostStart);
+    if (colon == std::string_view::npos)
+        return std::string(address);
+    return std::string(address.substr(0, colon + 1)).append("***").append(address.substr(at));
 }
 
 }  // namespace engine

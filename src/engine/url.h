@@ -15,14 +15,20 @@ struct Url {
     int port = 0;          // the scheme's default when none is written
     std::string path;      // from the first "/" after the host, query included
     std::string text;      // the whole address as written (or as resolved from a Location), without its fragment
+                           // and without any credentials
+    std::string userinfo;  // "user:password" as written before an "@" (escapes kept); empty without one
 };
 
 // A "#fragment" is dropped first. False for an empty address, a scheme the engine does not know, no "/" after the host,
 // an empty host, a bad port, or a host holding control bytes (0x00-0x1F, 0x7F) or spaces.
 bool ParseUrl(std::string_view address, Url* url);
 
+// An address for the user's eyes: a password before the host shown as "***", the rest as it is.
+std::string AddressForDisplay(std::string_view address);
+
 // The target of a redirect: an absolute address, "//host/path", "/path", or a path
-// relative to the current one. False when the result is not a valid address.
+// relative to the current one. False when the result is not a valid address. The current
+// address's credentials go along only to the same scheme, host and port.
 bool ResolveLocation(const Url& base, std::string_view location, Url* out);
 
 // A path for the request line: each space as %20 and each control byte as %XX, the

@@ -12,6 +12,7 @@
 #include "text/utf8.h"
 #include "job/file_name.h"
 #include "engine/resume.h"
+#include "engine/url.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
 #include "job/track_address.h"
@@ -90,7 +91,8 @@ JobResult Download(const std::string& audio,
         return r;
     };
     const std::optional<ChosenProxy> route = ProxyFor(s, audio);
-    PartFile part(target + ".part", audio);
+    // The record names the address without its password: it is a file anyone may read.
+    PartFile part(target + ".part", engine::AddressForDisplay(audio));
     engine::ResumeFrom from;
     std::optional<engine::ResumeFrom> resume;
     switch (part.Prepare(s.noContinue, &from, &r.restart)) {
@@ -204,7 +206,8 @@ JobResult RunJob(const std::string& address,
                  void* context) {
     const Clock::time_point start = Clock::now();
     JobResult r;
-    r.address = address;
+    // What is reported never holds a password of the address.
+    r.address = engine::AddressForDisplay(address);
     auto fail = [&](std::string reason) {
         r.outcome = Outcome::kFailed;
         r.reason = std::move(reason);
@@ -219,10 +222,10 @@ JobResult RunJob(const std::string& address,
     std::string reason;
     if (!direct && !Resolve(given, s, &audio, &reason))
         return fail(reason);
-    r.audioAddress = Cp936ToUtf8(audio);
+    r.audioAddress = Cp936ToUtf8(engine::AddressForDisplay(audio));
 
-    std::string name;
-    if (!platform::FileNameForSystem(FileNameOf(direct ? WithoutQuery(audio) : audio), &name))
+    std::string name = s.fileName;
+    if (name.empty() && !platform::FileNameForSystem(FileNameOf(direct ? WithoutQuery(audio) : audio), &name))
         return fail("no usable file name in the audio address");
 
     std::string target;

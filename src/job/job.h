@@ -22,6 +22,7 @@ namespace job {
 struct JobSettings {
     std::string folder;     // the engine's form (platform/file_system.h)
     std::string mediaHost;  // of the audio address composed from a page
+    std::string fileName;   // the engine's form; empty: the name the audio address gives
     int connections = 5;
     bool rename = false;      // --exists rename; else an existing file is skipped
     bool noContinue = false;  // --no-continue: a .part left by an earlier run is replaced
@@ -36,8 +37,8 @@ struct JobSettings {
 enum class Outcome { kComplete, kSkipped, kFailed };
 
 struct JobResult {
-    std::string address;       // as given (UTF-8)
-    std::string audioAddress;  // UTF-8; empty when none was found
+    std::string address;       // as given (UTF-8), a password in it as "***"
+    std::string audioAddress;  // UTF-8, a password as "***"; empty when none was found
     std::string file;          // UTF-8; empty when no name was found
     int64_t bytes = 0;         // of the file, for a complete or skipped one
     double seconds = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,33 @@ using winetest::ProgramPath;
 using winetest::ReadFile;
 using winetest::RunProgram;
 using winetest::Widen;
+
+// The language the program speaks here: the user's display language, which Wine takes from
+// the locale as the C library ranks it (LC_ALL, LC_MESSAGES, LANG).
+bool Chinese() {
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
+    }
+    const bool chinese = locale.rfind("zh", 0) == 0;
+    EXPECT_EQ(PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE, chinese) << locale;
+    return chinese;
+}
+
+// The same text in both languages, as the program writes it.
+std::string Say(const std::string& english, const std::string& chinese) {
+    return Chinese() ? chinese : english;
+}
+
+// Every line of the console as one: a line longer than the screen goes on in the next row.
+std::wstring Flat(std::wstring text) {
+    text.erase(std::remove(text.begin(), text.end(), L'\n'), text.end());
+    return text;
+}
 
 TEST(QzlnGetWindows, PageAndDirectAddress) {
     if (ProgramPath().empty())
@@ -59,14 +87,45 @@ TEST(QzlnGetWindows, PageAndDirectAddress) {
 
     // Redirected output is UTF-8, the Chinese name whole.
     const std::string folderUtf8 = "C:\\users\\Public\\qzln-get test " + std::to_string(GetCurrentProcessId()) + "\\";
-    EXPECT_NE(o.err.find("done " + folderUtf8 + chinese + ".mp3  195 KiB in "), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("done " + folderUtf8 + "direct.mp3  29.3 KiB in "), std::string::npos) << o.err;
+    // In the user's language, UTF-8 whatever the code page (完成 …，用时: done … in).
+    EXPECT_NE(o.err.find(Say("done ", "\xE5\xAE\x8C\xE6\x88\x90 ") + folderUtf8 + chinese + ".mp3  195 KiB" +
+                         Say(" in ", "\xEF\xBC\x8C\xE7\x94\xA8\xE6\x97\xB6 ")),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find(Say("done ", "\xE5\xAE\x8C\xE6\x88\x90 ") + folderUtf8 + "direct.mp3  29.3 KiB"),
+              std::string::npos)
+        << o.err;
+    // A list of two ends with its summary (汇总：完成 2 个).
+    EXPECT_NE(o.err.find(Say("Summary: 2 complete, 0 skipped, 0 failed; ",
+                             "\xE6\xB1\x87\xE6\x80\xBB\xEF\xBC\x9A\xE5\xAE\x8C\xE6\x88\x90 2 \xE4\xB8\xAA")),
+              std::string::npos)
+        << o.err;
     std::string folderJson;  // backslashes escaped
     for (char c : folderUtf8)
         folderJson += c == '\\' ? std::string("\\\\") : std::string(1, c);
     EXPECT_NE(o.out.find("\"file\":\"" + folderJson + chinese + ".mp3\",\"bytes\":200000,"), std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("\"outcome\":\"complete\""), std::string::npos) << o.out;
+
+    // -h and a usage error, redirected: UTF-8 bytes in the user's language (用法：, 没有给出).
+    // Each run writes into a folder of its own: the files of the one before may still be
+    // open for a moment (Wine's console host holds the handles it inherited).
+    fs::create_directories(scratch / "help");
+    fs::create_directories(scratch / "usage");
+    Output help = RunProgram(L"-h", scratch / "help");
+    EXPECT_EQ(help.out.rfind(Say("Usage: qzln-get [options] ADDRESS...\n",
+                                 "\xE7\x94\xA8\xE6\xB3\x95\xEF\xBC\x9Aqzln-get [\xE9\x80\x89\xE9\xA1\xB9] "
+                                 "\xE5\x9C\xB0\xE5\x9D\x80...\n"),
+                             0),
+              0u)
+        << help.out;
+    Output usage = RunProgram(L"", scratch / "usage");
+    EXPECT_EQ(usage.exitCode, 2u);
+    EXPECT_EQ(usage.err.rfind(Say("qzln-get: no address given\n",
+                                  "qzln-get\xEF\xBC\x9A\xE6\xB2\xA1\xE6\x9C\x89\xE7\xBB\x99\xE5\x87\xBA"),
+                              0),
+              0u)
+        << usage.err;
     fs::remove_all(folder, ignored);
     fs::remove_all(scratch, ignored);
 }
@@ -231,11 +290,20 @@ TEST(QzlnGetWindows, ConsoleLiveLineAndCtrlC) {
     const size_t name = during.find(L"\u4E2D\u6587\u6B4C.mp3 ");  // the file's name leads its line
     EXPECT_TRUE(name != std::wstring::npos && (name == 0 || during[name - 1] == L'\n')) << Narrow(during);
     EXPECT_NE(during.find(L"/3.81 MiB "), std::wstring::npos);
-    EXPECT_NE(during.find(L" left"), std::wstring::npos);
+    // In the user's language whatever the console's code page: 剩余 (left), 失败 (fail), 已中断
+    // (interrupted), 已保留 (kept).
+    const bool chinese = Chinese();
+    const std::wstring left = chinese ? L" \u5269\u4F59 " : L" left";
+    EXPECT_NE(during.find(left), std::wstring::npos) << Narrow(during);
     EXPECT_EQ(exitCode, 130u) << Narrow(after);
-    EXPECT_NE(after.find(L"fail " + Widen(server.BaseUrl()) + L"/play/2.html: interrupted  ("), std::wstring::npos);
-    EXPECT_NE(after.find(L".mp3.part kept: run again to continue)"), std::wstring::npos);
-    EXPECT_EQ(after.find(L" left"), std::wstring::npos);  // the live line is gone
+    const std::wstring url = Widen(server.BaseUrl()) + L"/play/2.html";
+    EXPECT_NE(Flat(after).find(chinese ? L"\u5931\u8D25 " + url + L"\uFF1A\u5DF2\u4E2D\u65AD\uFF08\u5DF2\u4FDD\u7559 "
+                                       : L"fail " + url + L": interrupted  ("),
+              std::wstring::npos)
+        << Narrow(after);
+    EXPECT_NE(Flat(after).find(chinese ? L".mp3.part\uFF0C" : L".mp3.part kept: run again to continue)"),
+              std::wstring::npos);
+    EXPECT_EQ(after.find(left), std::wstring::npos);  // the live line is gone
     EXPECT_FALSE(fs::exists(file));
     // Kept for the next run, with its record (written and renamed with the system's calls).
     EXPECT_TRUE(fs::exists(part));

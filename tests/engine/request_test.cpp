@@ -36,6 +36,10 @@ TEST(RequestTest, ExactBytes) {
     closedBlock.keepAlive = true;
     RequestInput keptFirst = Input("http://h/x.mp3");
     keptFirst.keepAlive = true;
+    // "dTpw" is "u:p", "YSBiOmNAZA==" "a b:c@d": percent escapes decoded, the last "@" ends them.
+    RequestInput credentials = Input("http://u:p@h/x.mp3");
+    RequestInput escapedCredentials = Input("http://a%20b:c@d@h/x.mp3");
+    escapedCredentials.viaProxy = true;
     RequestInput moved;
     ASSERT_TRUE(ResolveLocation(Input("https://h/a/b.mp3").url, "/this/moo.html/14130002#fragmentpart", &moved.url));
     const Case cases[] = {
@@ -70,6 +74,12 @@ TEST(RequestTest, ExactBytes) {
         {"proxy block", proxyBlock,
          "GET http://h:81/d/x.mp3?a=1 HTTP/1.1\r\nHost: h:81\r\n" + ua +
              "Range: bytes=7-\r\nProxy-Connection: Keep-Alive\r\n\r\n"},
+        {"credentials", credentials,
+         "GET /x.mp3 HTTP/1.1\r\nHost: h\r\nAuthorization: Basic dTpw\r\nAccept: */*\r\nReferer: http://h\r\n" + ua +
+             tail},
+        {"credentials through a proxy: for the server, not the proxy", escapedCredentials,
+         "GET http://h/x.mp3 HTTP/1.1\r\nHost: h\r\nAuthorization: Basic YSBiOmNAZA==\r\n" + ua +
+             "Proxy-Connection: Keep-Alive\r\n\r\n"},
         {"proxy with a user", proxyAuth,
          "GET http://h:81/d/x.mp3?a=1 HTTP/1.1\r\nHost: h:81\r\n" + ua +
              "Range: bytes=7-\r\nProxy-Authorization: Basic dTpw\r\nProxy-Connection: Keep-Alive\r\n\r\n"},

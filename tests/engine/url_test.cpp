@@ -94,6 +94,61 @@ TEST(UrlTest, ResolveLocation) {
     }
 }
 
+TEST(UrlTest, Credentials) {
+    Url u;
+    ASSERT_TRUE(ParseUrl("http://user:p@ss@h:81/a.mp3", &u));
+    EXPECT_EQ(u.userinfo, "user:p@ss");
+    EXPECT_EQ(u.hostPort, "h:81");
+    EXPECT_EQ(u.host, "h");
+    // Neither the Referer nor any other use of the address carries them.
+    EXPECT_EQ(u.text, "http://h:81/a.mp3");
+    ASSERT_TRUE(ParseUrl("http://h/a@b.mp3", &u));
+    EXPECT_EQ(u.userinfo, "");
+    EXPECT_EQ(u.path, "/a@b.mp3");
+
+    // After a redirect they go along to the same scheme, host and port only.
+    Url base;
+    ASSERT_TRUE(ParseUrl("http://u:p@h:81/a/b.mp3", &base));
+    struct Case {
+        const char* location;
+        const char* userinfo;
+    };
+    const Case cases[] = {
+        {"c.mp3", "u:p"},
+        {"/x/c.mp3", "u:p"},
+        {"http://h:81/c.mp3", "u:p"},
+        {"//h:81/c.mp3", "u:p"},
+        {"http://H:81/c.mp3", ""},  // another spelling is another host to this rule, as to curl
+        {"http://h/c.mp3", ""},
+        {"https://h:81/c.mp3", ""},
+        {"http://other:81/c.mp3", ""},
+        {"//other/c.mp3", ""},
+        {"http://v:w@other/c.mp3", "v:w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        Url target;
+        ASSERT_TRUE(ResolveLocation(base, c.location, &target));
+        EXPECT_EQ(target.userinfo, c.userinfo);
+    }
+}
+
+TEST(UrlTest, AddressForDisplay) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://user:secret@h/a.mp3", "http://user:***@h/a.mp3"},
+        {"https://u:p@ss@h:81/a.mp3?x=@y", "https://u:***@h:81/a.mp3?x=@y"},
+        {"http://user@h/a.mp3", "http://user@h/a.mp3"},
+        {"http://h/a@b:c.mp3", "http://h/a@b:c.mp3"},
+        {"http://h:81/a.mp3", "http://h:81/a.mp3"},
+        {"not an address", "not an address"},
+        {"http://u:secret@h", "http://u:***@h"},
+    };
+    for (const auto& [address, shown] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(AddressForDisplay(address), shown);
+    }
+}
+
 TEST(UrlTest, Escaping) {
     EXPECT_EQ(EscapePath("/a b/c\r\nd\x7f\x01\xb8\xe8.mp3"), "/a%20b/c%0D%0Ad%7F%01\xb8\xe8.mp3");
     EXPECT_EQ(EscapeHeaderValue("a b\r\nX: y\t"), "a b%0D%0AX: y%09");

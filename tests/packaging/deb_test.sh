@@ -34,13 +34,25 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/qzln-get
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/bash-completion/
+drwxr-xr-x root/root ./usr/share/bash-completion/completions/
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/qzln-get
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/qzln-get/
 -rw-r--r-- root/root ./usr/share/doc/qzln-get/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/qzln-get/copyright
+drwxr-xr-x root/root ./usr/share/fish/
+drwxr-xr-x root/root ./usr/share/fish/vendor_completions.d/
+-rw-r--r-- root/root ./usr/share/fish/vendor_completions.d/qzln-get.fish
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/qzln-get.1.gz
+drwxr-xr-x root/root ./usr/share/man/zh_CN/
+drwxr-xr-x root/root ./usr/share/man/zh_CN/man1/
+-rw-r--r-- root/root ./usr/share/man/zh_CN/man1/qzln-get.1.gz
+drwxr-xr-x root/root ./usr/share/zsh/
+drwxr-xr-x root/root ./usr/share/zsh/vendor-completions/
+-rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_qzln-get
 LIST
 diff -u "$work/expected" "$work/layout" || fail "layout differs from the expected one"
 
@@ -56,4 +68,16 @@ echo "$out"
 grep -qF "$version" <<<"$out" || fail "--version does not print $version"
 zcat "$work/root/usr/share/man/man1/qzln-get.1.gz" | grep -q "^\.TH QZLN-GET 1 .*\"qzln-get $version\"" ||
     fail "the man page does not carry version $version"
+zcat "$work/root/usr/share/man/zh_CN/man1/qzln-get.1.gz" | grep -q "^\.TH QZLN-GET 1 .*\"qzln-get $version\"" ||
+    fail "the Chinese man page does not carry version $version"
+# The completions are the program's own, for the option table it was built with.
+for shell in bash zsh fish; do
+    case $shell in
+        bash) file=usr/share/bash-completion/completions/qzln-get ;;
+        zsh) file=usr/share/zsh/vendor-completions/_qzln-get ;;
+        fish) file=usr/share/fish/vendor_completions.d/qzln-get.fish ;;
+    esac
+    LC_ALL=C "$work/root/usr/bin/qzln-get" --completion $shell | cmp -s - "$work/root/$file" ||
+        fail "$file is not what qzln-get --completion $shell prints"
+done
 echo "deb_package: ok"
