@@ -65,4 +65,14 @@ std::string LiveLine(const std::string& name, int64_t done, int64_t length, doub
     return FitWidth(shown + stats, columns);
 }
 
+std::string WaitText(int status, std::chrono::steady_clock::duration left) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    const std::string seconds = std::to_string(ms <= 0 ? 0 : (ms + 999) / 1000) + " s";
+    if (status > 0)
+        return "server busy (HTTP " + std::to_string(status) + "), retrying in " + seconds;
+    if (status == 0)
+        return "no connection, retrying in " + seconds;
+    return "waiting " + seconds + " before the next file of this host";
+}
+
 }  // namespace cli

@@ -68,6 +68,11 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
             o->noContinue = true;
             continue;
         }
+        bool takesValue = true;
+        if (IsPoliteOption(a, &takesValue) && !takesValue) {
+            ApplyPoliteOption(a, std::string(), &o->polite, error);
+            continue;
+        }
         // The options that take a value: "-j 3", "-j3", "--exists rename", "--exists=rename".
         std::string name, value;
         bool attached = false;
@@ -86,7 +91,8 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
             }
         }
         if (name != "-i" && name != "-d" && name != "-n" && name != "-j" && name != "--exists" &&
-            name != "--media-host" && name != "--ca-file" && name != "--proxy" && name != "--noproxy") {
+            name != "--media-host" && name != "--ca-file" && name != "--proxy" && name != "--noproxy" &&
+            !(IsPoliteOption(name, &takesValue) && takesValue)) {
             *error = "unknown option " + a;
             return Parsed::kUsageError;
         }
@@ -141,6 +147,9 @@ Parsed ParseOptions(const std::vector<std::string>& args, Options* o, std::strin
                 return Parsed::kUsageError;
             }
             o->noProxy = value;
+        } else if (IsPoliteOption(name, &takesValue)) {
+            if (!ApplyPoliteOption(name, value, &o->polite, error))
+                return Parsed::kUsageError;
         } else {
             if (!ValidHost(value)) {
                 *error = "--media-host takes HOST or HOST:PORT, not \"" + value + "\"";
@@ -189,11 +198,12 @@ std::string HelpText() {
            "  --noproxy LIST      hosts that go direct: names (covering the names under them),\n"
            "                      IPv4 addresses with an optional /BITS, IPv6 addresses, \"*\"\n"
            "                      for all; separated by commas\n"
-           "  -q, --quiet         no progress; only failures are reported\n"
+           "  -q, --quiet         no progress; only failures are reported\n" +
+           PoliteHelp() +
            "  --json              one JSON object per address on standard output when it ends,\n"
            "                      with the keys address, audio_address, file, bytes, seconds,\n"
            "                      outcome (complete, skipped or failed), reason,\n"
-           "                      resumed_bytes and part_kept\n"
+           "                      resumed_bytes, part_kept and retries\n"
            "  -h, --help          this text\n"
            "  --version           the version\n"
            "\n"

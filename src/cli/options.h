@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/polite_options.h"
+
 namespace cli {
 
 struct Options {
@@ -21,6 +23,7 @@ struct Options {
     std::optional<std::string> noProxy;   // --noproxy; nothing: the environment's
     bool quiet = false;                   // -q
     bool json = false;                    // --json
+    Politeness polite;                    // --retry, --max-wait, --limit-rate, --wait, ...
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kUsageError };

@@ -27,18 +27,25 @@ Connection::Connection(std::shared_ptr<Task> task,
                        int id,
                        std::optional<size_t> block,
                        std::shared_ptr<std::atomic<bool>> halt)
-    : task_(std::move(task)), id_(id), block_(block), halt_(std::move(halt)), buffer_(new char[kReceiveBuffer]) {}
+    : task_(std::move(task)),
+      id_(id),
+      block_(block),
+      halt_(std::move(halt)),
+      buffer_(new char[kReceiveBuffer]),
+      backoff_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 31 +
+               static_cast<uint64_t>(id)) {}
 
 void Connection::Run() {
     task_->Queue(kEventWorkerStarted, id_, 0, 0);
     int32_t next = 0, end = 0;
     if (block_ && task_->Owns(id_, *block_, &next, &end))
         task_->Queue(kEventFirstBlock, id_, next, end);
-    const TaskConfig& config = task_->config();
     int retries = 0;  // failures in a row that brought nothing
     for (;;) {
         brought_ = 0;
         Failure f = Attempt();
+        if (left_)
+            return Leave(kEventConnectionDone);
         if (f == Failure::kStopped && !task_->stopFlag()) {
             // Woken because another connection took over the rest of its block.
             halt_->store(false);
@@ -56,6 +63,8 @@ void Connection::Run() {
                 continue;
             }
             // Woken as soon as the last busy block completes, so the task ends with its last byte.
+            // Its host's slot goes to whoever needs one meanwhile.
+            DropSlot();
             if (task_->WaitWhileOthersAtWork(id_, kLingerStepMs))
                 continue;
             ReturnKept();
@@ -68,37 +77,19 @@ void Connection::Run() {
         const bool progressed = brought_ > 0;
         if (progressed)
             retries = 0;
-        const int pause = progressed && !config.pauseAfterProgress ? 0 : config.retryPauseMs;
-        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.maxRetries ||
-            !Pause(pause)) {
+        const RetryDecision d = AfterFailure(f, progressed, retries);
+        if (d.action == RetryDecision::Action::kLeave)
+            return Leave(kEventConnectionFailed);
+        if (task_->stopFlag() || d.action == RetryDecision::Action::kGiveUp || !Pause(d.waitMs)) {
             if (block_)
                 task_->Release(id_, *block_);
             task_->NoteFailure(f, status_);
             task_->Queue(kEventConnectionFailed, id_, block_ ? task_->Reached(*block_) : 0, 0);
             return;
         }
-        if (!progressed)
+        if (d.counts)
             ++retries;
     }
-}
-
-bool Connection::Pause(int ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (task_->stopFlag())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return !task_->stopFlag();
-}
-
-size_t Connection::ReadSize() {
-    const TaskConfig& config = task_->config();
-    if (config.speedLimit <= 0)
-        return config.receiveBlock;
-    // The limit is shared equally by the running connections, each reading once a second.
-    int running = std::max(1, task_->RunningConnections());
-    return std::clamp<size_t>(static_cast<size_t>(config.speedLimit / running), 1, kReceiveBuffer);
 }
 
 Failure Connection::Attempt() {
@@ -114,6 +105,8 @@ Failure Connection::Attempt() {
     } else if (const auto& resume = task_->config().options.resume) {
         rangeFrom = MissingRanges(resume->length, resume->done).front().start;  // the first byte still missing
     }
+    if (!TakeSlot())
+        return Failure::kStopped;
     ResponseHead head;
     size_t bodyStart = 0, bodySize = 0;
     Failure f = Failure::kNone;
@@ -130,6 +123,12 @@ Failure Connection::Attempt() {
     }
     if (f != Failure::kNone)
         return f;
+    // Being served from here on, for those that the host refuses meanwhile.
+    struct Served {
+        Connection* c;
+        ~Served() { c->Receiving(false); }
+    } served{this};
+    Receiving(true);
     if (!block_) {
         // The first answer of the task: it brings the length.
         const auto& resume = task_->config().options.resume;
@@ -143,6 +142,7 @@ Failure Connection::Attempt() {
             return Failure::kNone;
     }
     f = ReadBody(*socket, head, bodyStart, bodySize);
+    Receiving(false);
     Keep(std::move(socket), head, f);
     return f;
 }
@@ -241,6 +241,7 @@ Failure Connection::SendAndReadHead(platform::NetStream& socket,
     bool any = false;
     while (head->state() != ResponseHead::State::kDone) {
         platform::NetStatus s = socket.Receive(buffer_.get(), ReadSize(), &got, config.receiveTimeout, stop);
+        Throttle(got);
         f = FromNet(s, Failure::kReceive);
         if (f != Failure::kNone) {
             *nothingCame = !any && (s == platform::NetStatus::kClosed || s == platform::NetStatus::kFailed);
@@ -254,6 +255,7 @@ Failure Connection::SendAndReadHead(platform::NetStream& socket,
     *bodyStart = used;
     *bodySize = got - used;
     status_ = head->status();
+    retryAfter_ = head->retryAfter();
     return Failure::kNone;
 }
 
@@ -403,6 +405,7 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         size_t got = 0;
         Failure f =
             FromNet(socket.Receive(buffer + fill, readSize, &got, config.receiveTimeout, stop), Failure::kReceive);
+        Throttle(got);
         if (f != Failure::kNone) {
             // What arrived before the failure is good: keep it, then report.
             if (auto done = flush())

@@ -97,6 +97,9 @@ class Download::Impl {
         r.length = task_->FileLength();
         r.validators = task_->FileValidators();
         r.host = task_->CurrentUrl().host;
+        r.retries = task_->Retries();
+        if (!task_->LastWait(&r.waitStatus, &r.waitUntilMs))
+            r.waitStatus = -1;
         return r;
     }
 

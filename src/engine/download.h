@@ -62,6 +62,9 @@ struct TaskReport {
     std::string host;                  // of the address last asked for (after redirects)
     int32_t length = -1;               // of the remote file; -1 until known
     Validators validators;             // of the remote file, once its length is known
+    int retries = 0;                   // waits of its connections before they asked again
+    int waitStatus = -1;               // the latest wait: after this status (0: a network failure),
+    int64_t waitUntilMs = 0;           // until then (ms of the steady clock); -1: none yet
 };
 TaskReport GetTaskReport(Download& download);
 

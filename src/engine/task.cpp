@@ -114,6 +114,20 @@ void Task::NoteFailure(Failure f, int httpStatus) {
     failureStatus_ = httpStatus;
 }
 
+void Task::NoteRetry(int httpStatus, int64_t untilMs) {
+    retries_.fetch_add(1);
+    std::lock_guard lock(mutex_);
+    waitStatus_ = httpStatus;
+    waitUntilMs_ = untilMs;
+}
+
+bool Task::LastWait(int* httpStatus, int64_t* untilMs) {
+    std::lock_guard lock(mutex_);
+    *httpStatus = waitStatus_;
+    *untilMs = waitUntilMs_;
+    return waitStatus_ >= 0;
+}
+
 Failure Task::FirstFailure(int* httpStatus) {
     std::lock_guard lock(mutex_);
     *httpStatus = failureStatus_;

@@ -31,6 +31,8 @@ struct ResumeFrom {
     std::vector<ByteRange> done;
 };
 class ConnectionPool;
+class HostBudgets;
+class RateLimiter;
 
 struct TaskOptions {
     // The route to the server: empty for a direct connection, otherwise a proxy address
@@ -61,6 +63,16 @@ struct TaskOptions {
     // A name that the resolver says does not exist ends the task at once instead of being
     // retried as a network failure.
     bool hostNotFoundIsFinal = false;
+
+    // A run's shares (the terminal program's): every connection takes a slot of its host's
+    // budget before it asks, and draws what it reads from the run's bandwidth cap.
+    std::shared_ptr<HostBudgets> budgets;
+    std::shared_ptr<RateLimiter> rateLimit;
+    // Temporary answers (408, 429, 500, 502, 503, 504) that name no wait: an exponential
+    // backoff from this many ms; 0 for the retry pause, which is then also the shortest wait.
+    int backoffBaseMs = 0;
+    // The longest wait that a Retry-After or the backoff may ask for.
+    int maxWaitMs = 60000;
 };
 
 // How many connections a file of `length` bytes is split among.

@@ -78,6 +78,10 @@ Transferred Transfer(const std::string& audio,
     options.keepPartial = true;  // this program decides what becomes of the .part
     options.hostNotFoundIsFinal = true;
     options.proxy = proxy;
+    options.budgets = s.budgets;
+    options.rateLimit = s.rateLimit;
+    options.backoffBaseMs = s.backoffBaseMs;
+    options.maxWaitMs = s.maxWaitMs;
     if (!engine::AddTask(*download, *param, options))
         return t;
     t.added = true;
@@ -94,6 +98,8 @@ Transferred Transfer(const std::string& audio,
         if (t.report.ended)
             break;
         progress.Update(engine::GetDoneLength(*download) + resumed, t.report.length);
+        if (t.report.waitStatus >= 0)
+            progress.Waiting(t.report.waitStatus, Clock::time_point(std::chrono::milliseconds(t.report.waitUntilMs)));
         if (s.interrupted && s.interrupted->load()) {
             // Taken before the stop: the ranges only grow, so these are in the file.
             t.written = engine::GetWrittenRanges(*download);
