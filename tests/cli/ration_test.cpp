@@ -67,7 +67,7 @@ TEST_F(Rationing, BusyAnswersAreWaitedOutNeverAskedSooner) {
     const std::vector<Case> cases = {
         {"/a.mp3", {{503, "1"}, {503, "1"}}, 1000},
         {"/b.mp3", {{429, "1"}, {429, "1"}}, 1000},
-        {"/c.mp3", {{503, engine::FormatHttpDate(nowUnix + 3)}}, 0},  // checked on the wall clock below
+        {"/c.mp3", {{503, engine::FormatHttpDate(nowUnix + 2)}}, 0},  // checked on the wall clock below
         {"/d.mp3", {{503, "soon"}}, 800},
         {"/e.mp3", {{503, "99999"}}, 2000},
         {"/f.mp3", {{503, engine::FormatHttpDate(nowUnix - 60)}}, 800},
@@ -92,7 +92,7 @@ TEST_F(Rationing, BusyAnswersAreWaitedOutNeverAskedSooner) {
             EXPECT_GE(log[i].at - log[i - 1].at, milliseconds(c.leastMs)) << "request " << i;
     }
     // The date is a time of the wall clock: nothing came before it.
-    EXPECT_GE(host_.LogFor("/c.mp3").back().wallAt, std::chrono::system_clock::from_time_t(nowUnix + 3));
+    EXPECT_GE(host_.LogFor("/c.mp3").back().wallAt, std::chrono::system_clock::from_time_t(nowUnix + 2));
 }
 
 // nginx's limit_conn 2 with 503 and Retry-After: 1, six files at four at once: every file
