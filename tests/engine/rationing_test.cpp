@@ -27,9 +27,12 @@ TEST_F(RationingTest, RefusedConnectionsLeaveTheirBlocksAndAskNoMore) {
     engine::Download d;
     RunTask(d, ToolParam(server_.BaseUrl() + "/r.mp3", Path("r.mp3")));
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "r.mp3"), *content));
-    // Three of the five were refused, each once: they gave their blocks to the two let in.
-    EXPECT_EQ(host.Refused(), 3);
-    EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 3);
+    // Three of the five at least were refused (one more when a connection asks for its next
+    // block before the host has counted its last answer done), none twice: each gave its
+    // block to those let in and ended, where a retry would ask again every pause (20 ms here).
+    EXPECT_GE(host.Refused(), 3);
+    EXPECT_LE(host.Refused(), 5);
+    EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), host.Refused());
     EXPECT_LE(host.PeakInProgress(), 2);
 }
 
