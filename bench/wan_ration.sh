@@ -12,6 +12,12 @@
 #   QZLN_ARGS="--max-per-host 2"       further options for qzln-get (to compare settings)
 #   TOOLS="qzln-get"                   only those tools
 #   QZLN_GET=/path/qzln-get            that program instead of a release build of this tree
+#   NET="--rate 16mbit"                testnet.sh options for the link as well
+#
+# nginx's limit_rate lets each request have its first second's worth at once (it allows
+# rate x (seconds + 1)), so a request for at most 1 MiB is not slowed at all and a 2 MiB
+# file takes about 1 s, not 2. The case therefore runs twice: as nginx is configured, and
+# with the link itself held to the allowance (2 MB/s, tbf), where 6.3 s is the floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,6 +33,10 @@ chmod 755 "$RATION_WORK"  # nginx's workers may run as another user
 trap 'rm -rf "$RATION_WORK"' EXIT
 export RATION_WORK RATION_REPS=${REPS:-3} RATION_CLI=$cli RATION_ROOT=$root NGINX_BIN=$nginx_bin
 export RATION_TOOLS=${TOOLS:-qzln-get wget aria2c} RATION_QZLN_ARGS=${QZLN_ARGS:-}
-echo
-echo "== rationing host: limit_conn 2 (503, Retry-After: 1), 1 MB/s per connection, 6 files of 2 MiB"
-tests/support/testnet.sh -- bash bench/wan/ration.sh
+if [ -n "${NET+set}" ]; then nets=("$NET"); else nets=("" "--rate 16mbit"); fi
+for net in "${nets[@]}"; do
+    read -r -a net_options <<<"$net"
+    echo
+    echo "== rationing host: limit_conn 2 (503, Retry-After: 1), limit_rate 1m, 6 files of 2 MiB; link: ${net:-unshaped}"
+    tests/support/testnet.sh "${net_options[@]}" -- bash bench/wan/ration.sh
+done
