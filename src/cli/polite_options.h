@@ -17,9 +17,11 @@ struct Politeness {
     int64_t limitRate = 0;  // bytes per second for the whole run; 0 for none
     int64_t waitMs = 0;     // between the files of one host
     bool randomWait = false;
-    // Requests to one host at once, across all files (bench/wan_ration.sh measured 6 against
-    // 2, 4 and 8: the fewest refusals at the same wall time on a host of 2, and no loss on a
-    // host without limits; browsers allow 6 too).
+    // Requests to one host at once, across all files. On a host that allows two
+    // (bench/wan_ration.sh, link held to the allowance) 2, 4, 6 and 8 all took 7.0-7.2 s
+    // with 0, 3, 4 and 4 refusals: the budget learns the limit either way, so the default
+    // need only leave hosts without a limit alone: 6 keeps a file's default 5 connections
+    // and -j 4 lists of small files as they were, and is what browsers allow.
     int maxPerHost = 6;
 };
 
