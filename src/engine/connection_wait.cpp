@@ -98,6 +98,7 @@ RetryDecision Connection::AfterFailure(Failure f, bool progressed, int failuresI
     rules.hostNotFoundIsFinal = options.hostNotFoundIsFinal;
     rules.backoffBaseMs = options.backoffBaseMs;
     rules.maxWaitMs = std::max(options.maxWaitMs, 0);
+    rules.retryServerErrors = options.retryServerErrors;
     const RetryDecision d = DecideRetry(a, rules, backoff_);
     if (d.action == RetryDecision::Action::kRetry && d.waitMs > 0 && !task_->stopFlag())
         task_->NoteRetry(a.status, SteadyMs() + d.waitMs);

@@ -6,7 +6,8 @@ namespace engine {
 
 RetryDecision DecideRetry(const Attempted& a, const RetryRules& rules, Backoff& backoff) {
     RetryDecision d;
-    const bool temporary = a.failure == Failure::kHttpStatus && IsTemporaryStatus(a.status);
+    const bool temporary = a.failure == Failure::kHttpStatus &&
+                           (rules.retryServerErrors ? IsTemporaryStatus(a.status) : IsRefusalStatus(a.status));
     if (temporary && IsRefusalStatus(a.status) && a.hasBlock && a.taskReceiving) {
         d.action = RetryDecision::Action::kLeave;
         return d;

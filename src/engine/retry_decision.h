@@ -32,6 +32,9 @@ struct RetryRules {
     int backoffBaseMs = 0;
     // The longest wait a Retry-After or the backoff may ask for.
     int64_t maxWaitMs = 60000;
+    // 408, 500, 502 and 504 are waited out too; else only the refusals, 503 and 429, and the
+    // others are final (the window's engine).
+    bool retryServerErrors = false;
 };
 
 struct Attempted {

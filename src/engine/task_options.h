@@ -73,6 +73,8 @@ struct TaskOptions {
     int backoffBaseMs = 0;
     // The longest wait that a Retry-After or the backoff may ask for.
     int maxWaitMs = 60000;
+    // 408, 500, 502 and 504 are waited out as 503 and 429 are, instead of being final.
+    bool retryServerErrors = false;
 };
 
 // How many connections a file of `length` bytes is split among.

@@ -82,6 +82,7 @@ Transferred Transfer(const std::string& audio,
     options.rateLimit = s.rateLimit;
     options.backoffBaseMs = s.backoffBaseMs;
     options.maxWaitMs = s.maxWaitMs;
+    options.retryServerErrors = true;
     if (!engine::AddTask(*download, *param, options))
         return t;
     t.added = true;

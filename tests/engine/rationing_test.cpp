@@ -50,7 +50,6 @@ TEST_F(RationingTest, BusyAnswerOnTheOnlyConnectionWaitsThePauseOrALongerRetryAf
         {"503 without Retry-After: the pause", {503, ""}, 300, 60000, 300},
         {"503, Retry-After as a date", {503, "DATE"}, 300, 60000, 1000},
         {"503, a huge Retry-After: the cap", {503, "99999"}, 300, 800, 800},
-        {"502 is temporary too", {502, ""}, 300, 60000, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

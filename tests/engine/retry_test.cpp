@@ -115,6 +115,7 @@ TEST(RetryDecision, TemporaryAnswersWaitNetworkFailuresPauseTheRestIsFinal) {
     cli.backoffBaseMs = 1000;
     cli.maxWaitMs = 10000;
     cli.pauseAfterProgress = false;
+    cli.retryServerErrors = true;
     RetryRules none = cli;
     none.maxRetries = 0;
     RetryRules window;  // the window's engine: the 5000 ms pause, also as the shortest wait
@@ -177,6 +178,7 @@ TEST(RetryDecision, TemporaryAnswersWaitNetworkFailuresPauseTheRestIsFinal) {
         {"window: long Retry-After honoured", window, status(503, "8"), A::kRetry, 8000, 8000, true},
         {"window: huge Retry-After, capped", window, status(429, "99999"), A::kRetry, 60000, 60000, true},
         {"window: no Retry-After, the pause", window, status(503), A::kRetry, 5000, 5000, true},
+        {"window: 500, 502 and 504 stay final", window, status(502, "1"), A::kGiveUp, 0, 0, false},
         {"window: refused beside a receiving one leaves", window,
          with(status(503, "30"), [](Attempted& a) { a.hasBlock = true, a.taskReceiving = true; }), A::kLeave, 0, 0,
          false},
