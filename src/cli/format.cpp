@@ -66,4 +66,14 @@ std::string LiveLine(const std::string& name, int64_t done, int64_t length, doub
     return FitWidth(shown + stats, columns);
 }
 
+std::string WaitText(int status, std::chrono::steady_clock::duration left) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    const std::string seconds = std::to_string(ms <= 0 ? 0 : (ms + 999) / 1000);
+    if (status > 0)
+        return Text(Msg::kWaitBusy, {std::to_string(status), seconds});
+    if (status == 0)
+        return Text(Msg::kWaitNoConnection, {seconds});
+    return Text(Msg::kWaitPacing, {seconds});
+}
+
 }  // namespace cli

@@ -1,6 +1,7 @@
 // Numbers as the terminal program shows them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,5 +17,10 @@ std::string FormatBar(int64_t done, int64_t length, int width);
 // One live line: the name, the bar, received/total, percent, speed and time left, fitted
 // into `columns` columns (the name gives way first).
 std::string LiveLine(const std::string& name, int64_t done, int64_t length, double bytesPerSecond, int columns);
+
+// What a job waits for, `left` more: "server busy (HTTP 503), retrying in 2 s" after a
+// temporary answer, "no connection, retrying in 5 s" after a network failure (status 0),
+// "waiting 2 s before the next file of this host" (job::JobProgress::kPacing).
+std::string WaitText(int status, std::chrono::steady_clock::duration left);
 
 }  // namespace cli

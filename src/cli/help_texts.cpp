@@ -96,12 +96,28 @@ constexpr MessageText kHelp[] = {
      "addresses, \"*\" for all; separated by commas",
      "不走代理、直接连接的主机，用逗号隔开：域名（连同其下的子域名）、IPv4 地址（可带 /位数）、IPv6 地址，"
      "“*”表示全部"},
+    {Msg::kHelpRetry,
+     "a connection tries again at most N times in a row when it brings nothing (default 3); a host that serves "
+     "other files meanwhile does not use them up",
+     "连接连续 N 次一无所获就放弃（默认 3 次）；主机同时在给别的文件传数据时，不算在内"},
+    {Msg::kHelpMaxWait,
+     "the longest wait a server's Retry-After may ask for (default 60); busy answers (408, 429, 500, 502, 503, "
+     "504) without one wait 1 s, 2 s, 4 s, ...",
+     "服务器用 Retry-After 要求等待时，最多等这么多秒（默认 60）；忙碌应答（408、429、500、502、503、504）"
+     "没给 Retry-After 时，依次等 1 秒、2 秒、4 秒……"},
+    {Msg::kHelpLimitRate, "at most RATE bytes per second for the whole run, with k, M or G (powers of 1024): 500k, 1.5M",
+     "整次运行每秒最多下载 RATE 字节，可带 k、M 或 G（1024 的幂）：如 500k、1.5M"},
+    {Msg::kHelpWait, "pause between the files of one host (0.5 and so on)", "同一主机的文件之间停顿几秒（可写 0.5 等）"},
+    {Msg::kHelpRandomWait, "each pause from 0.5 to 1.5 times --wait", "每次停顿取 --wait 的 0.5 到 1.5 倍之间的随机值"},
+    {Msg::kHelpMaxPerHost,
+     "requests to one host at once, across all files (default 6); fewer when the host refuses more",
+     "对同一主机同时发出的请求数，所有文件合计（默认 6）；主机拒绝时会自动减少"},
     {Msg::kHelpQuiet, "no progress and no summary; only failures are reported", "不显示进度和汇总，只报告失败"},
     {Msg::kHelpJson,
      "one JSON object per address on standard output when it ends, with the keys address, audio_address, file, "
-     "bytes, seconds, outcome (complete, skipped or failed), reason, resumed_bytes and part_kept",
+     "bytes, seconds, outcome (complete, skipped or failed), reason, resumed_bytes, part_kept and retries",
      "每个地址结束时，向标准输出写一个 JSON 对象，键为 address、audio_address、file、bytes、seconds、outcome"
-     "（complete、skipped 或 failed）、reason、resumed_bytes 和 part_kept；键和值都用英文，便于脚本处理"},
+     "（complete、skipped 或 failed）、reason、resumed_bytes、part_kept 和 retries；键和值都用英文，便于脚本处理"},
     {Msg::kHelpConfig, "read the options of FILE instead of the default config file",
      "读取 FILE 中的选项，代替默认的配置文件"},
     {Msg::kHelpNoConfig, "read no config file", "不读取配置文件"},

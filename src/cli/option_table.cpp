@@ -1,5 +1,6 @@
 #include "cli/option_table.h"
 
+#include "cli/polite_options.h"
 #include "job/no_proxy.h"
 #include "job/proxy_choice.h"
 #include "platform/digits.h"
@@ -97,6 +98,30 @@ bool NoProxy(Options* o, S shown, S v, std::string* e) {
     o->noProxy = v;
     return true;
 }
+// The options for hosts that ration their clients; their values are read in polite_options.cpp.
+bool Polite(Options* o, const char* name, Msg bad, S shown, S v, std::string* e) {
+    std::string english;
+    return ApplyPoliteOption(name, v, &o->polite, &english) || Refuse(e, Text(bad, {shown, v}));
+}
+bool Retry(Options* o, S shown, S v, std::string* e) {
+    return Polite(o, "--retry", Msg::kBadRetry, shown, v, e);
+}
+bool MaxWait(Options* o, S shown, S v, std::string* e) {
+    return Polite(o, "--max-wait", Msg::kBadMaxWait, shown, v, e);
+}
+bool LimitRate(Options* o, S shown, S v, std::string* e) {
+    return Polite(o, "--limit-rate", Msg::kBadLimitRate, shown, v, e);
+}
+bool Wait(Options* o, S shown, S v, std::string* e) {
+    return Polite(o, "--wait", Msg::kBadWait, shown, v, e);
+}
+bool RandomWait(Options* o, S, S, std::string*) {
+    o->polite.randomWait = true;
+    return true;
+}
+bool MaxPerHost(Options* o, S shown, S v, std::string* e) {
+    return Polite(o, "--max-per-host", Msg::kBadMaxPerHost, shown, v, e);
+}
 bool Quiet(Options* o, S, S, std::string*) {
     o->quiet = true;
     return true;
@@ -143,6 +168,12 @@ constexpr OptionRow kRows[] = {
     {"no-continue", '\0', "", "", ValueKind::kFlag, "", Msg::kHelpNoContinue, kAll, NoContinue, kGo},
     {"proxy", '\0', "all-proxy", "URL", ValueKind::kText, "", Msg::kHelpProxy, kAll, Proxy, kGo},
     {"noproxy", '\0', "no-proxy", "LIST", ValueKind::kText, "", Msg::kHelpNoProxy, kAll, NoProxy, kGo},
+    {"retry", '\0', "", "N", ValueKind::kText, "", Msg::kHelpRetry, kAll, Retry, kGo},
+    {"max-wait", '\0', "", "SECONDS", ValueKind::kText, "", Msg::kHelpMaxWait, kAll, MaxWait, kGo},
+    {"limit-rate", '\0', "", "RATE", ValueKind::kText, "", Msg::kHelpLimitRate, kAll, LimitRate, kGo},
+    {"wait", '\0', "", "SECONDS", ValueKind::kText, "", Msg::kHelpWait, kAll, Wait, kGo},
+    {"random-wait", '\0', "", "", ValueKind::kFlag, "", Msg::kHelpRandomWait, kAll, RandomWait, kGo},
+    {"max-per-host", '\0', "", "N", ValueKind::kText, "", Msg::kHelpMaxPerHost, kAll, MaxPerHost, kGo},
     {"quiet", 'q', "", "", ValueKind::kFlag, "", Msg::kHelpQuiet, kAll, Quiet, kGo},
     {"json", '\0', "", "", ValueKind::kFlag, "", Msg::kHelpJson, kAll, Json, kGo},
     {"config", '\0', "conf-path", "FILE", ValueKind::kFile, "", Msg::kHelpConfig, kCli, Config, kGo},

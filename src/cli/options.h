@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/polite_options.h"
+
 namespace cli {
 
 struct Options {
@@ -26,6 +28,7 @@ struct Options {
     std::string configFile;               // --config; empty: the default one
     bool noConfig = false;                // --no-config
     std::string completionShell;          // --completion
+    Politeness polite;                    // --retry, --max-wait, --limit-rate, --wait, ...
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kCompletion, kUsageError };

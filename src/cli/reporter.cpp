@@ -73,7 +73,8 @@ void Reporter::Finish(const job::JobResult& r) {
             .Add("outcome", OutcomeName(r.outcome))
             .Add("reason", r.reason)
             .Add("resumed_bytes", r.resumedBytes)
-            .AddFlag("part_kept", r.partKept);
+            .AddFlag("part_kept", r.partKept)
+            .Add("retries", static_cast<int64_t>(r.retries));
         platform::WriteText(Stream::kOut, o.Text() + "\n");
     }
 }
@@ -104,14 +105,21 @@ void Reporter::Tick(const std::vector<job::JobProgress>& jobs) {
     int count = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
         const job::JobProgress& job = jobs[i];
+        int status = -1;
+        std::chrono::steady_clock::time_point until;
+        const bool waiting = job.Wait(&status, &until);
+        const std::string wait = waiting ? WaitText(status, until - std::chrono::steady_clock::now()) : std::string();
         switch (job.state()) {
             case job::JobProgress::State::kIdle:
                 continue;
             case job::JobProgress::State::kResolving:
-                lines += FitWidth(ValidUtf8(job.Address()) + "  " + Text(Msg::kFetchingPage), columns) + "\n";
+                lines += FitWidth(ValidUtf8(job.Address()) + "  " + (waiting ? wait : Text(Msg::kFetchingPage)), columns) +
+                         "\n";
                 break;
             case job::JobProgress::State::kDownloading:
-                lines += LiveLine(job.File(), job.Done(), job.Length(), Speed(i, job), columns) + "\n";
+                lines += (waiting ? FitWidth(job.File() + "  " + wait, columns)
+                                  : LiveLine(job.File(), job.Done(), job.Length(), Speed(i, job), columns)) +
+                         "\n";
                 break;
         }
         ++count;

@@ -16,6 +16,7 @@
 #include "job/job.h"
 #include "job/name_claims.h"
 #include "cli/options.h"
+#include "cli/politeness.h"
 #include "job/proxy_choice.h"
 #include "cli/reporter.h"
 #include "engine/url.h"
@@ -37,10 +38,6 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
-// A list runs unattended: a host that cannot be reached fails the file after a few tries
-// in a row that bring nothing, instead of the window's 999 (which would hold the whole list
-// for more than an hour).
-constexpr int kRetries = 3;
 // Threads that flush and rename finished files while the jobs go on.
 constexpr int kFinishers = 8;
 
@@ -120,6 +117,7 @@ int RunCli(const std::vector<std::string>& args) {
     settings.rename = o.rename;
     settings.noContinue = o.noContinue;
     settings.interrupted = &interrupted;
+    ApplyPoliteness(o.polite, &settings);
     settings.pool = std::make_shared<engine::ConnectionPool>(static_cast<size_t>(std::max(1, o.jobs)) *
                                                              static_cast<size_t>(std::max(1, o.connections)));
 
@@ -131,7 +129,10 @@ int RunCli(const std::vector<std::string>& args) {
         platform::WriteText(Stream::kErr, Text(Msg::kWarning, {Reason(w)}));
     settings.proxies = &proxies;
 
-    settings.retry.maxRetries = kRetries;
+    // A list runs unattended: a host that cannot be reached fails the file after a few tries
+    // in a row that bring nothing, instead of the window's 999 (which would hold the whole
+    // list for more than an hour).
+    settings.retry.maxRetries = o.polite.retry;
     // An answer cut after it brought bytes goes on from where it stopped at once.
     settings.retry.pauseAfterProgress = false;
 

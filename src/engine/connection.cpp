@@ -30,7 +30,9 @@ Connection::Connection(std::shared_ptr<Task> task,
       state_(block ? State::kBlock : State::kFirst),
       block_(block.value_or(0)),
       signal_(std::move(signal)),
-      buffer_(new char[kReceiveBuffer]) {}
+      buffer_(new char[kReceiveBuffer]),
+      backoff_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 31 +
+               static_cast<uint64_t>(id)) {}
 
 int32_t Connection::Reached() const {
     return state_ == State::kBlock ? task_->Reached(block_) : 0;
@@ -41,11 +43,12 @@ void Connection::Run() {
     int32_t next = 0, end = 0;
     if (state_ == State::kBlock && task_->Owns(id_, block_, &next, &end))
         task_->Queue(kEventFirstBlock, id_, next, end);
-    const TaskConfig& config = task_->config();
     int retries = 0;  // failures in a row that brought nothing
     for (;;) {
         brought_ = 0;
         Failure f = Attempt();
+        if (left_)
+            return Leave(kEventConnectionDone);
         // Woken because another connection took over the rest of its block: look for more.
         if (f == Failure::kStopped && !task_->stopFlag() && signal_->ClearTakeOver())
             f = Failure::kNone;
@@ -62,6 +65,8 @@ void Connection::Run() {
                 continue;
             }
             // Woken as soon as the last busy block completes, so the task ends with its last byte.
+            // Its host's slot goes to whoever needs one meanwhile.
+            DropSlot();
             if (task_->WaitWhileOthersAtWork(id_, kLingerStepMs))
                 continue;
             ReturnKept();
@@ -73,37 +78,19 @@ void Connection::Run() {
         const bool progressed = brought_ > 0;
         if (progressed)
             retries = 0;
-        const int pause = progressed && !config.retry.pauseAfterProgress ? 0 : config.retry.pauseMs;
-        if (task_->stopFlag() || !ShouldRetry(f, config.options.hostNotFoundIsFinal) || retries >= config.retry.maxRetries ||
-            !Pause(pause)) {
+        const RetryDecision d = AfterFailure(f, progressed, retries);
+        if (d.action == RetryDecision::Action::kLeave)
+            return Leave(kEventConnectionFailed);
+        if (task_->stopFlag() || d.action == RetryDecision::Action::kGiveUp || !Pause(d.waitMs)) {
             if (state_ == State::kBlock)
                 task_->Release(id_, block_);
             task_->NoteFailure(f, status_);
             task_->Queue(kEventConnectionFailed, id_, Reached(), 0);
             return;
         }
-        if (!progressed)
+        if (d.counts)
             ++retries;
     }
-}
-
-bool Connection::Pause(int ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (task_->stopFlag())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return !task_->stopFlag();
-}
-
-size_t Connection::ReadSize() {
-    const TaskConfig& config = task_->config();
-    if (config.speedLimit <= 0)
-        return config.receiveBlock;
-    // The limit is shared equally by the running connections, each reading once a second.
-    int running = std::max(1, task_->RunningConnections());
-    return std::clamp<size_t>(static_cast<size_t>(config.speedLimit / running), 1, kReceiveBuffer);
 }
 
 Failure Connection::Attempt() {
@@ -120,6 +107,8 @@ Failure Connection::Attempt() {
     } else if (const auto& resume = config.options.resume) {
         rangeFrom = MissingRanges(resume->length, resume->done).front().start;  // the first byte still missing
     }
+    if (!TakeSlot())
+        return Failure::kStopped;
     ExchangeSetup setup;
     setup.proxy = config.proxy ? &*config.proxy : nullptr;
     setup.timeouts = RouteTimeouts{config.connectTimeout, config.sendTimeout, config.receiveTimeout};
@@ -133,9 +122,16 @@ Failure Connection::Attempt() {
             return BuildFor(url, absoluteForm, rangeFrom, out);
         });
     status_ = x.status();
+    retryAfter_ = x.head.retryAfter();
     Failure f = x.failure != Failure::kNone ? x.failure : CheckAnswer(x.head, rangeFrom);
     if (f != Failure::kNone)
         return f;
+    // Being served from here on, for those that the host refuses meanwhile.
+    struct Served {
+        Connection* c;
+        ~Served() { c->Receiving(false); }
+    } served{this};
+    Receiving(true);
     if (state_ == State::kFirst) {
         // The first answer of the task: it brings the length.
         const auto& resume = config.options.resume;
@@ -151,6 +147,7 @@ Failure Connection::Attempt() {
             return Failure::kNone;
     }
     f = ReadBody(*x.stream, x.head, x.bodyStart, x.bodySize);
+    Receiving(false);
     Keep(std::move(x.stream), x.head, f);
     return f;
 }

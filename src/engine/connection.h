@@ -13,7 +13,9 @@
 #include "engine/connection_signal.h"
 #include "engine/exchange.h"
 #include "engine/failure.h"
+#include "engine/host_budget.h"
 #include "engine/response_head.h"
+#include "engine/retry_decision.h"
 #include "engine/url.h"
 #include "platform/tls_stream.h"
 
@@ -33,6 +35,9 @@ class Connection {
                int id,
                std::optional<size_t> block,
                std::shared_ptr<ConnectionSignal> signal);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
     void Run();
 
   private:
@@ -49,7 +54,20 @@ class Connection {
     bool BuildFor(const Url& url, bool absoluteForm, std::optional<int32_t> rangeFrom, OutgoingRequest* out) const;
     Failure CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom);
     Failure ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
-    bool Pause(int ms);
+    // connection_wait.cpp: the host's budget, the run's bandwidth cap and the waits.
+    // A slot of the host's budget for the next request; false when the connection leaves its
+    // block to the others of its task instead of waiting (left_), or stops.
+    bool TakeSlot();
+    void DropSlot();
+    // What to do after a failed attempt; a refusal is told to the host's budget first.
+    RetryDecision AfterFailure(Failure f, bool progressed, int failuresInRow);
+    // Its answer's body is coming (or no longer).
+    void Receiving(bool on);
+    // `bytes` were just read: the run's bandwidth cap may hold the connection back a while.
+    void Throttle(size_t bytes);
+    // Gives its block back and ends with `event`.
+    void Leave(int event);
+    bool Pause(int64_t ms);
     size_t ReadSize();
     // The bytes of the block served so far, for the end events.
     int32_t Reached() const;
@@ -66,6 +84,11 @@ class Connection {
     int64_t bodyLeft_ = 0;                       // of the answer being read
     std::unique_ptr<platform::NetStream> kept_;  // open for the next request (keep-alive)
     std::string keptKey_;                        // the server and route it leads to
+    HostSlot slot_;                              // of its host's budget, while it asks and reads
+    bool left_ = false;                          // no slot: its block is left to the others
+    bool receiving_ = false;                     // counted in the task's receiving connections
+    std::optional<std::string> retryAfter_;      // of the last answer head read
+    Backoff backoff_;
 };
 
 }  // namespace engine

@@ -78,6 +78,7 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         size_t got = 0;
         Failure f =
             FromNet(socket.Receive(buffer + fill, readSize, &got, config.receiveTimeout, stop), Failure::kReceive);
+        Throttle(got);
         if (f != Failure::kNone) {
             // What arrived before the failure is good: keep it, then report.
             if (auto done = flush())

@@ -22,6 +22,9 @@ struct TaskReport {
     int32_t length = -1;               // of the remote file; -1 until known
     int32_t received = 0;              // bytes of the file this task wrote
     Validators validators;             // of the remote file, once its length is known
+    int retries = 0;                   // waits of its connections before they asked again
+    int waitStatus = -1;               // the latest wait: after this status (0: a network failure),
+    int64_t waitUntilMs = 0;           // until then (ms of the steady clock); -1: none yet
 };
 
 // The answer to a target file that exists already.

@@ -115,6 +115,8 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         etag_ = value;
     } else if (EqualNoCase(name, "Last-Modified")) {
         lastModified_ = value;
+    } else if (EqualNoCase(name, "Retry-After")) {
+        retryAfter_ = value;
     } else if (EqualNoCase(name, "Transfer-Encoding")) {
         if (!EqualNoCase(value, "identity"))
             transferCoded_ = true;

@@ -45,6 +45,8 @@ class ResponseHead {
     // The validators of the answer's file (ETag, Last-Modified); empty when absent.
     const std::string& etag() const { return etag_; }
     const std::string& lastModified() const { return lastModified_; }
+    // How long a 503, 429 or other temporary answer asks the client to wait, as sent.
+    const std::optional<std::string>& retryAfter() const { return retryAfter_; }
     // Whether the server keeps the connection open after this answer (RFC 9112 section 9.3):
     // HTTP/1.1 unless "Connection: close", HTTP/1.0 only with "Connection: keep-alive".
     bool keepsConnection() const { return !connectionClose_ && (http11_ || connectionKeepAlive_); }
@@ -66,6 +68,7 @@ class ResponseHead {
     int64_t rangeFirst_ = 0, rangeLast_ = 0, rangeTotal_ = -1;
     bool transferCoded_ = false;
     std::string etag_, lastModified_;
+    std::optional<std::string> retryAfter_;
     bool http11_ = false;
     bool connectionClose_ = false;
     bool connectionKeepAlive_ = false;

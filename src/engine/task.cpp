@@ -121,6 +121,9 @@ TaskReport Task::Report() {
     r.length = length_;
     r.validators = validators_;
     r.received = ClampToInt32(done_.load());
+    r.retries = Retries();
+    if (!LastWait(&r.waitStatus, &r.waitUntilMs))
+        r.waitStatus = -1;
     return r;
 }
 
@@ -130,6 +133,20 @@ void Task::NoteFailure(Failure f, int httpStatus) {
         return;
     failure_ = f;
     failureStatus_ = httpStatus;
+}
+
+void Task::NoteRetry(int httpStatus, int64_t untilMs) {
+    retries_.fetch_add(1);
+    std::lock_guard lock(mutex_);
+    waitStatus_ = httpStatus;
+    waitUntilMs_ = untilMs;
+}
+
+bool Task::LastWait(int* httpStatus, int64_t* untilMs) {
+    std::lock_guard lock(mutex_);
+    *httpStatus = waitStatus_;
+    *untilMs = waitUntilMs_;
+    return waitStatus_ >= 0;
 }
 
 int Task::RunningConnections() {

@@ -66,6 +66,15 @@ class Task : public std::enable_shared_from_this<Task> {
     int RunningConnections();
     // Keeps the first failure only: the later ones follow from it or say less.
     void NoteFailure(Failure f, int httpStatus);
+    // A connection waits until `untilMs` (steady clock) to try again, after an answer with
+    // `httpStatus` (0 for a network failure).
+    void NoteRetry(int httpStatus, int64_t untilMs);
+    int Retries() const { return retries_.load(); }
+    // The latest such wait: its status and end; false when none was noted.
+    bool LastWait(int* httpStatus, int64_t* untilMs);
+    // Connections of the task holding a slot of their host's budget, and receiving a body.
+    std::atomic<int> slotHolders{0};
+    std::atomic<int> receiving{0};
 
     // An event (events.h) for the task thread to deliver to the observer in order.
     void Queue(int code, int conn, int32_t v1, int32_t v2);
@@ -129,6 +138,9 @@ class Task : public std::enable_shared_from_this<Task> {
     std::atomic<TaskState> state_{TaskState::kCreated};
     Failure failure_ = Failure::kNone;  // under mutex_, as is failureStatus_
     int failureStatus_ = 0;
+    std::atomic<int> retries_{0};
+    int waitStatus_ = -1;  // under mutex_, as is waitUntilMs_; -1 for none
+    int64_t waitUntilMs_ = 0;
     std::atomic<int64_t> done_{0};
     std::atomic<int64_t> speed_{0};
 

@@ -31,6 +31,8 @@ struct ResumeFrom {
     std::vector<ByteRange> done;
 };
 class ConnectionPool;
+class HostBudgets;
+class RateLimiter;
 
 struct TaskOptions {
     // Continue the file at the target path: only the missing ranges are asked for, with
@@ -58,6 +60,18 @@ struct TaskOptions {
     // A name that the resolver says does not exist ends the task at once instead of being
     // retried as a network failure.
     bool hostNotFoundIsFinal = false;
+
+    // A run's shares (the terminal program's): every connection takes a slot of its host's
+    // budget before it asks, and draws what it reads from the run's bandwidth cap.
+    std::shared_ptr<HostBudgets> budgets;
+    std::shared_ptr<RateLimiter> rateLimit;
+    // Temporary answers (408, 429, 500, 502, 503, 504) that name no wait: an exponential
+    // backoff from this many ms; 0 for the retry pause, which is then also the shortest wait.
+    int backoffBaseMs = 0;
+    // The longest wait that a Retry-After or the backoff may ask for.
+    int maxWaitMs = 60000;
+    // 408, 500, 502 and 504 are waited out as 503 and 429 are, instead of being final.
+    bool retryServerErrors = false;
 };
 
 // How many connections a file of `length` bytes is split among.

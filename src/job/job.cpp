@@ -1,7 +1,9 @@
 #include "job/job.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "job/address_kind.h"
 #include "job/failure_reason.h"
@@ -47,6 +49,26 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
         return false;
     }
     *audio = AudioAddress(id, s.mediaHost);
+    return true;
+}
+
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Waits for the host's turn, shown on the job's line; false when interrupted meanwhile.
+bool PauseForHost(HostPacing& pacing, const std::string& host, const std::atomic<bool>* interrupted,
+                  JobProgress& progress) {
+    const int64_t at = pacing.Reserve(host, SteadyMs());
+    const Clock::time_point until{std::chrono::milliseconds(at)};
+    progress.Waiting(JobProgress::kPacing, until);
+    while (Clock::now() < until) {
+        if (interrupted && interrupted->load())
+            return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
+    }
+    progress.Waiting(-1, until);
     return true;
 }
 
@@ -107,6 +129,11 @@ JobResult Download(const std::string& audio,
     if (s.interrupted && s.interrupted->load())
         return fail("interrupted");
 
+    // The pause between the files of one host, before the first request of this one.
+    const std::string host = s.pacing ? PacingKey(audio) : std::string();
+    if (s.pacing && !PauseForHost(*s.pacing, host, s.interrupted, progress))
+        return fail("interrupted");
+
     Transferred t;
     for (;;) {
         r.resumedBytes = resume ? DoneBytes(resume->done) : 0;
@@ -132,6 +159,9 @@ JobResult Download(const std::string& audio,
         r.restart = "the file on the server changed";
         resume.reset();
     }
+    if (s.pacing)
+        s.pacing->Ended(host, SteadyMs());
+    r.retries = t.report.retries;
     if (t.interrupted || !t.report.complete) {
         const std::string reason =
             t.interrupted ? "interrupted" : AudioFailureReason(t.report, route ? &route->address : nullptr);
@@ -160,6 +190,7 @@ void JobProgress::Begin(const std::string& address) {
     {
         std::lock_guard lock(mutex_);
         address_ = address;
+        waitStatus_ = -1;
     }
     Update(0, -1);
     state_.store(State::kResolving);
@@ -172,6 +203,21 @@ void JobProgress::Started(const std::string& file, Clock::time_point at) {
         since_ = at;
     }
     state_.store(State::kDownloading);
+}
+
+void JobProgress::Waiting(int status, Clock::time_point until) {
+    std::lock_guard lock(mutex_);
+    waitStatus_ = status;
+    waitUntil_ = until;
+}
+
+bool JobProgress::Wait(int* status, Clock::time_point* until) const {
+    std::lock_guard lock(mutex_);
+    if (waitStatus_ == -1 || waitUntil_ <= Clock::now())
+        return false;
+    *status = waitStatus_;
+    *until = waitUntil_;
+    return true;
 }
 
 void JobProgress::End() {

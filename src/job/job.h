@@ -12,10 +12,16 @@
 #include <mutex>
 #include <string>
 
+#include "job/host_pacing.h"
 #include "job/name_claims.h"
 #include "job/proxy_choice.h"
 #include "engine/connection_pool.h"
 #include "engine/download_request.h"
+
+namespace engine {
+class HostBudgets;
+class RateLimiter;
+}  // namespace engine
 
 namespace job {
 
@@ -32,6 +38,13 @@ struct JobSettings {
     // server does not pay a connect per file; none: every file connects afresh.
     std::shared_ptr<engine::ConnectionPool> pool;
     engine::RetryPolicy retry;  // of each connection of the audio download
+    // The run's politeness towards its hosts: one budget of connections per host, one
+    // bandwidth cap, the pause between the files of a host; none of them: no limit.
+    std::shared_ptr<engine::HostBudgets> budgets;
+    std::shared_ptr<engine::RateLimiter> rateLimit;
+    std::shared_ptr<HostPacing> pacing;
+    int backoffBaseMs = 1000;  // the first wait after a temporary answer that names none
+    int maxWaitMs = 60000;     // the longest wait a server may ask for
 };
 
 enum class Outcome { kComplete, kSkipped, kFailed };
@@ -47,6 +60,7 @@ struct JobResult {
     int64_t resumedBytes = 0;  // already in the .part from an earlier run
     bool partKept = false;     // a failure left NAME.part and its record for the next run
     std::string restart;       // why an earlier run's .part was given up; empty if it was not
+    int retries = 0;           // requests asked again after a failure or a temporary answer
     // A complete download whose .part still has to reach the disk and take its name: the
     // caller runs this (on any thread) before the result is final. It may turn the result
     // into a failure.
@@ -61,6 +75,12 @@ class JobProgress {
     void Begin(const std::string& address);  // resolving from now on
     void Started(const std::string& file, std::chrono::steady_clock::time_point at);
     void Update(int64_t done, int64_t length);
+    // A wait before the next request: after an answer with `status` (0: a network failure,
+    // kPacing: the pause between files of a host), until `until`.
+    static constexpr int kPacing = -2;
+    void Waiting(int status, std::chrono::steady_clock::time_point until);
+    // The wait going on now, if any.
+    bool Wait(int* status, std::chrono::steady_clock::time_point* until) const;
     void End();
     State state() const { return state_.load(); }
     std::string Address() const;
@@ -74,6 +94,8 @@ class JobProgress {
     std::string address_;
     std::string file_;
     std::chrono::steady_clock::time_point since_;
+    int waitStatus_ = -1;  // under mutex_, as is waitUntil_
+    std::chrono::steady_clock::time_point waitUntil_;
     std::atomic<State> state_{State::kIdle};
     std::atomic<int64_t> done_{0};
     std::atomic<int64_t> length_{-1};

@@ -102,6 +102,11 @@ Transferred Transfer(const std::string& audio,
     options.resume = resume;
     options.keepPartial = true;  // this program decides what becomes of the .part
     options.hostNotFoundIsFinal = true;
+    options.budgets = s.budgets;
+    options.rateLimit = s.rateLimit;
+    options.backoffBaseMs = s.backoffBaseMs;
+    options.maxWaitMs = s.maxWaitMs;
+    options.retryServerErrors = true;
 
     const int64_t resumed = resume ? DoneBytes(resume->done) : 0;
     auto observer = std::make_shared<TransferObserver>(progress, resumed);
@@ -124,6 +129,9 @@ Transferred Transfer(const std::string& audio,
             break;
         }
         const engine::TaskReport now = engine::GetTaskReport(*download);
+        // The latest wait of a connection, for the live line.
+        if (now.waitStatus >= 0)
+            progress.Waiting(now.waitStatus, Clock::time_point(std::chrono::milliseconds(now.waitUntilMs)));
         if (now.length > 0) {
             std::vector<engine::ByteRange> written = engine::GetWrittenRanges(*download);
             if (written != saved && part.Save(now.length, now.validators, written))

@@ -93,6 +93,9 @@ TEST(ResponseHeadTest, HeadLimit) {
 TEST(ResponseHeadTest, LocationContentRangeAndCoding) {
     Check({"redirect", "HTTP/1.1 302 Found\r\nLocation:  /x/y.mp3 \r\n\r\n", State::kDone, 302, Length::kAbsent, 0},
           [](const ResponseHead& h) { EXPECT_EQ(h.location(), "/x/y.mp3"); });
+    Check({"busy", "HTTP/1.1 503 Busy\r\nretry-after:  Sun, 06 Nov 1994 08:49:37 GMT \r\n\r\n", State::kDone, 503,
+           Length::kAbsent, 0},
+          [](const ResponseHead& h) { EXPECT_EQ(h.retryAfter(), "Sun, 06 Nov 1994 08:49:37 GMT"); });
     Check(
         {"range", "HTTP/1.1 206 P\r\nContent-Range: bytes 100-199/1000\r\n\r\n", State::kDone, 206, Length::kAbsent, 0},
         [](const ResponseHead& h) {
