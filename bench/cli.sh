@@ -41,12 +41,12 @@ if [ -z "$cli" ]; then
     echo "== building qzln-get (release)"
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build_dir" -j 2 --target qzln-get >/dev/null
-    cli=$build_dir/src/cli/qzln-get
+    cli=$build_dir/src/app/qzln-get
     echo "== building qzln-get without file flushes (release)"
     cmake -S "$root" -B "$build_dir-noflush" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DQZLN_WITHOUT_FLUSH=ON >/dev/null
     cmake --build "$build_dir-noflush" -j 2 --target qzln-get >/dev/null
-    cli_noflush=$build_dir-noflush/src/cli/qzln-get
+    cli_noflush=$build_dir-noflush/src/app/qzln-get
 fi
 
 serve=$(mktemp -d /dev/shm/qzln-bench-cli.XXXXXX)

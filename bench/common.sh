@@ -23,7 +23,7 @@ bench_qzln_get() {
         echo "== building qzln-get (release)"
         cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
         cmake --build "$build_dir" -j 2 --target qzln-get >/dev/null
-        cli=$build_dir/src/cli/qzln-get
+        cli=$build_dir/src/app/qzln-get
     fi
 }
 
