@@ -16,6 +16,8 @@
 #                             windows preset), under Wine, into tmpfs
 #   OUT_DIR=/some/disk/dir    where "to the disk" writes (default build/bench-out)
 #   QZLN_GET=/path/qzln-get   that program instead of a release build of this tree
+#   BASE_GET=/path/qzln-get   also that program (base-get-*), e.g. a build from before a change
+#   TOOLS="qzln-get-disk curl-disk"   only those
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,11 +29,13 @@ build_dir=$root/build/bench
 port=${PORT:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 plains="plain-10k-1 plain-10k-5 plain-256k-1 plain-256k-5"
 tools="qzln-get-disk qzln-get-tmpfs curl-disk curl-sync $plains"
+[ -z "${BASE_GET:-}" ] || tools="qzln-get-disk base-get-disk qzln-get-tmpfs base-get-tmpfs ${tools#qzln-get-disk qzln-get-tmpfs }"
 wine_plains=
 if [ "${WINE:-0}" = 1 ]; then
     wine_plains="wine-plain-10k-5 wine-plain-256k-1"
     tools="$tools wine-qzln-get $wine_plains"
 fi
+tools=${TOOLS:-$tools}
 
 . "$root/bench/common.sh"
 bench_require nginx curl cmp /usr/bin/time
@@ -100,6 +104,8 @@ run_one() {
     case $tool in
     qzln-get-disk) cmd=("$cli" -q -d "$disk" "$url"); out=$disk/big.mp3 ;;
     qzln-get-tmpfs) cmd=("$cli" -q -d "$tmp" "$url") ;;
+    base-get-disk) cmd=("$BASE_GET" -q -d "$disk" "$url"); out=$disk/big.mp3 ;;
+    base-get-tmpfs) cmd=("$BASE_GET" -q -d "$tmp" "$url") ;;
     curl-disk) cmd=(curl -sf -o "$disk/big.mp3" "$url"); out=$disk/big.mp3 ;;
     curl-sync) cmd=(sh -c 'curl -sf -o "$1" "$2" && sync "$1"' - "$disk/big.mp3" "$url"); out=$disk/big.mp3 ;;
     plain-*) IFS=- read -r _ kib n <<<"$tool"; cmd=("$plain" "$url" "$out" "$n" $((${kib%k} * 1024))) ;;
@@ -163,12 +169,17 @@ ratio() {
 # best PLAIN...: the one with the lowest median wall time.
 best() { for p in "$@"; do grep "^$p " "$results.med"; done | sort -k2 -g | head -1 | cut -d' ' -f1; }
 
+# has TOOL...: every one of them ran.
+has() { for t in "$@"; do [[ " $tools " == *" $t "* ]] || return 1; done; }
+
 echo "ratios (below 1 is better for qzln-get):"
-ratio qzln-get-tmpfs "$(best $plains)"
-ratio qzln-get-disk curl-disk
-ratio qzln-get-disk curl-sync
-ratio qzln-get-disk qzln-get-tmpfs
-if [ -n "$wine_plains" ]; then
-    ratio wine-qzln-get "$(best $wine_plains)"
-    ratio wine-qzln-get qzln-get-tmpfs
-fi
+ran_plains=$(for p in $plains; do if has "$p"; then echo "$p"; fi; done)
+if has qzln-get-tmpfs && [ -n "$ran_plains" ]; then ratio qzln-get-tmpfs "$(best $ran_plains)"; fi
+! has qzln-get-disk curl-disk || ratio qzln-get-disk curl-disk
+! has qzln-get-disk curl-sync || ratio qzln-get-disk curl-sync
+! has qzln-get-disk qzln-get-tmpfs || ratio qzln-get-disk qzln-get-tmpfs
+! has qzln-get-disk base-get-disk || ratio qzln-get-disk base-get-disk
+! has qzln-get-tmpfs base-get-tmpfs || ratio qzln-get-tmpfs base-get-tmpfs
+ran_wine=$(for p in $wine_plains; do if has "$p"; then echo "$p"; fi; done)
+if has wine-qzln-get && [ -n "$ran_wine" ]; then ratio wine-qzln-get "$(best $ran_wine)"; fi
+! has wine-qzln-get qzln-get-tmpfs || ratio wine-qzln-get qzln-get-tmpfs

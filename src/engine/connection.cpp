@@ -27,7 +27,13 @@ Connection::Connection(std::shared_ptr<Task> task,
                        int id,
                        std::optional<size_t> block,
                        std::shared_ptr<std::atomic<bool>> halt)
-    : task_(std::move(task)), id_(id), block_(block), halt_(std::move(halt)), buffer_(new char[kReceiveBuffer]) {}
+    : task_(std::move(task)),
+      id_(id),
+      block_(block),
+      halt_(std::move(halt)),
+      buffer_(new char[kReceiveBuffer]),
+      capacity_(kReceiveBuffer),
+      reads_(task_->config().receiveBlock) {}
 
 void Connection::Run() {
     task_->Queue(kEventWorkerStarted, id_, 0, 0);
@@ -95,10 +101,17 @@ bool Connection::Pause(int ms) {
 size_t Connection::ReadSize() {
     const TaskConfig& config = task_->config();
     if (config.speedLimit <= 0)
-        return config.receiveBlock;
+        return reads_.size();
     // The limit is shared equally by the running connections, each reading once a second.
     int running = std::max(1, task_->RunningConnections());
     return std::clamp<size_t>(static_cast<size_t>(config.speedLimit / running), 1, kReceiveBuffer);
+}
+
+void Connection::FitBuffer(size_t size) {
+    if (capacity_ >= size)
+        return;
+    capacity_ = ReadSize::BufferFor(size, task_->config().receiveBlock);
+    buffer_.reset(new char[capacity_]);
 }
 
 Failure Connection::Attempt() {
@@ -239,6 +252,7 @@ Failure Connection::SendAndReadHead(platform::NetStream& socket,
     *head = ResponseHead();
     size_t got = 0, used = 0;
     bool any = false;
+    FitBuffer(ReadSize());
     while (head->state() != ResponseHead::State::kDone) {
         platform::NetStatus s = socket.Receive(buffer_.get(), ReadSize(), &got, config.receiveTimeout, stop);
         f = FromNet(s, Failure::kReceive);
@@ -382,9 +396,13 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             claimed = true;
         }
         size_t readSize = ReadSize();
-        if (left <= 0 || !gather || drained || kReceiveBuffer - fill < readSize) {
+        if (left <= 0 || !gather || drained || capacity_ - fill < readSize) {
             if (auto done = flush())
                 return *done;
+        }
+        if (capacity_ < readSize) {  // reads grew beyond the buffer, which is empty now
+            FitBuffer(readSize);
+            buffer = buffer_.get();
         }
         // The answer ended before the block. An answer to a closed range that brought bytes
         // ended as it said it would: the next request asks for the rest, without a pause.
@@ -410,6 +428,12 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             return f;
         }
         drained = got < readSize;
+        if (gather && task_->config().options.mostPerRead > 0 && got >= readSize) {
+            // The task's reads share one budget: a file on one connection reads the most at
+            // once, five connections a fifth of it each.
+            const int running = std::max(1, task_->RunningConnections());
+            reads_.Took(got, task_->config().options.mostPerRead / static_cast<size_t>(running));
+        }
         const size_t all = got;
         got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got), left));
         left = all > got ? -1 : left - static_cast<int64_t>(got);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/failure.h"
+#include "engine/read_size.h"
 #include "engine/request.h"
 #include "engine/response_head.h"
 #include "engine/url.h"
@@ -62,12 +63,16 @@ class Connection {
     Failure ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
     bool Pause(int ms);
     size_t ReadSize();
+    // Makes room for a read of `size` bytes in an empty buffer.
+    void FitBuffer(size_t size);
 
     std::shared_ptr<Task> task_;
     const int id_;
     std::optional<size_t> block_;
     std::shared_ptr<std::atomic<bool>> halt_;
     std::unique_ptr<char[]> buffer_;
+    size_t capacity_;
+    engine::ReadSize reads_;
     int status_ = 0;                             // of the last answer head read, for the task's failure report
     int64_t brought_ = 0;                        // bytes the current attempt wrote to the file
     std::optional<int32_t> rangeTo_;             // the last byte a block request asks for

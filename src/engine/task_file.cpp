@@ -37,6 +37,7 @@ Failure Task::OpenTarget(int conn, int32_t length) {
             return Failure::kStopped;
         if (!platform::OpenOutputFile(path, length, &file))
             return Failure::kFile;
+        file->WritebackEvery(config_.options.writebackBytes);
         std::lock_guard lock(blockMutex_);
         file_ = std::move(file);
         filePath_ = path;
@@ -64,6 +65,7 @@ Failure Task::OpenTarget(int conn, int32_t length) {
     platform::CreateStatus created = platform::CreateOutputFile(path, length, &file);
     if (created != platform::CreateStatus::kOk)
         return created == platform::CreateStatus::kDiskFull ? Failure::kDiskFull : Failure::kFile;
+    file->WritebackEvery(config_.options.writebackBytes);
     {
         std::lock_guard lock(blockMutex_);
         file_ = std::move(file);

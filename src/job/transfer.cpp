@@ -21,6 +21,13 @@ constexpr auto kSaveInterval = std::chrono::seconds(1);
 // A file is split only into pieces of at least this size: below it, one connection ends
 // sooner than several that each pay a connect and a request (bench/cli.sh).
 constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
+// The .part's data goes to the disk in steps of this while it arrives: the flush before
+// the rename then waits for the last step alone (bench/get.sh, to the disk).
+constexpr int64_t kWritebackBytes = 8 * 1024 * 1024;
+// Reads grow up to this while the socket keeps them full, shared among the file's
+// connections: a fast answer costs a few large reads and writes, and the buffers together
+// stay this small whatever the file's length.
+constexpr size_t kMostPerRead = 256 * 1024;
 
 // Event 4 of any task wakes the waiting jobs, so that a list of short files does not
 // spend a poll interval at the end of each.
@@ -77,6 +84,8 @@ Transferred Transfer(const std::string& audio,
     options.resume = resume;
     options.keepPartial = true;  // this program decides what becomes of the .part
     options.hostNotFoundIsFinal = true;
+    options.writebackBytes = kWritebackBytes;
+    options.mostPerRead = kMostPerRead;
     options.proxy = proxy;
     if (!engine::AddTask(*download, *param, options))
         return t;
