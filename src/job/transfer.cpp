@@ -26,8 +26,10 @@ constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
 constexpr int64_t kWritebackBytes = 8 * 1024 * 1024;
 // Reads grow up to this while the socket keeps them full, shared among the file's
 // connections: a fast answer costs a few large reads and writes, and the buffers together
-// stay this small whatever the file's length.
-constexpr size_t kMostPerRead = 256 * 1024;
+// stay this small whatever the file's length. On 1 GiB from loopback 192 KiB took a
+// quarter off the processor time for no more peak memory; 256 KiB took a third for
+// 0.4 MiB more (bench/get.sh).
+constexpr size_t kMostPerRead = 192 * 1024;
 
 // Event 4 of any task wakes the waiting jobs, so that a list of short files does not
 // spend a poll interval at the end of each.
