@@ -1,8 +1,9 @@
-// plain_reader http://HOST[:PORT]/PATH TARGET [CONNECTIONS]: the least a five-connection
-// download can do, as a yardstick for the engine in bench/run: the first answer gives the
-// length and serves the first block, one more connection per further block asks for it
-// with a Range, each reads 10240 bytes at a time and writes them at their offset. No
-// retries, no events, no locks. Exit code 0 when every byte arrived.
+// plain_reader http://HOST[:PORT]/PATH TARGET [CONNECTIONS [READ_BYTES]]: the least a
+// download on that many connections (five by default) can do, as a yardstick for the engine
+// in bench/run and for qzln-get in bench/get.sh: the first answer gives the length and
+// serves the first block, one more connection per further block asks for it with a Range,
+// each reads READ_BYTES (10240 by default, the engine's reads) at a time and writes them at
+// their offset. No retries, no events, no locks. Exit code 0 when every byte arrived.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kRead = 10240;
+size_t readSize = 10240;
 
 struct Target {
     std::string host, hostPort, path;
@@ -49,13 +50,13 @@ int64_t Open(const Target& t, intptr_t* s, const char* range, std::string* rest)
     if (!plain::SendAll(*s, request.data(), request.size()))
         return -1;
     std::string head;
-    char buffer[kRead];
+    std::vector<char> buffer(readSize);
     size_t end;
     while ((end = head.find("\r\n\r\n")) == std::string::npos) {
-        long n = plain::Receive(*s, buffer, sizeof buffer);
+        long n = plain::Receive(*s, buffer.data(), buffer.size());
         if (n <= 0)
             return -1;
-        head.append(buffer, static_cast<size_t>(n));
+        head.append(buffer.data(), static_cast<size_t>(n));
     }
     *rest = head.substr(end + 4);
     head.resize(end);
@@ -65,13 +66,14 @@ int64_t Open(const Target& t, intptr_t* s, const char* range, std::string* rest)
 
 // Reads the block [from, to) from the open answer into the file; false on a short answer.
 bool Fetch(intptr_t s, intptr_t file, int64_t from, int64_t to, const std::string& rest) {
-    std::vector<char> buffer(2 * kRead);
+    std::vector<char> buffer(readSize);
     size_t first = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(rest.size()), to - from));
     if (first > 0 && !plain::WriteAt(file, from, rest.data(), first))
         return false;
     from += static_cast<int64_t>(first);
     while (from < to) {
-        long n = plain::Receive(s, buffer.data(), static_cast<size_t>(std::min<int64_t>(kRead, to - from)));
+        long n = plain::Receive(s, buffer.data(),
+                                static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(readSize), to - from)));
         if (n <= 0 || !plain::WriteAt(file, from, buffer.data(), static_cast<size_t>(n)))
             return false;
         from += n;
@@ -85,10 +87,12 @@ bool Fetch(intptr_t s, intptr_t file, int64_t from, int64_t to, const std::strin
 int main(int argc, char** argv) {
     Target t;
     if (argc < 3 || !ParseAddress(argv[1], &t) || !plain::Startup()) {
-        std::fprintf(stderr, "usage: plain_reader http://HOST[:PORT]/PATH TARGET [CONNECTIONS]\n");
+        std::fprintf(stderr, "usage: plain_reader http://HOST[:PORT]/PATH TARGET [CONNECTIONS [READ_BYTES]]\n");
         return 2;
     }
     const int n = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    if (argc > 4)
+        readSize = static_cast<size_t>(std::max(1, std::atoi(argv[4])));
     intptr_t first = -1;
     std::string rest;
     const int64_t length = Open(t, &first, "", &rest);

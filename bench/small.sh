@@ -2,10 +2,12 @@
 # Many small files from one server: qzln-get -j 4 on 200 audio addresses of 256 KiB against
 # wget -i and aria2c -j 4 -x 5 -i, on loopback (nginx, Debian's, from a tmpfs folder, with
 # keep-alive as it comes). Every file is checked by hash. Prints medians of wall time, CPU
-# time (user + system), the requests and connections that nginx saw, and the bytes it sent.
+# time (user + system), peak memory, the requests and connections that nginx saw, and the
+# bytes it sent, and the ratios to each peer.
 #
 #   bench/small.sh            3 runs of each tool
 #   REPS=5 FILES=50 SIZE=1048576 bench/small.sh
+#   FILES=2000 SIZE=65536     the many small files of CASES=many in bench/run
 #   QZLN_GET=/path/qzln-get   that program instead of a release build of this tree
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,7 +79,7 @@ http {
 CONF
 bench_start_nginx "$serve/nginx" "http://127.0.0.1:$port/mp3/s1.mp3" files
 
-# run_one TOOL: prints "wall cpu requests connections bytes ok|BAD".
+# run_one TOOL: prints "wall cpu rss_kib requests connections bytes ok|BAD".
 run_one() {
     local tool=$1 tf=$serve/time.txt dir=$out_dir/small-$1
     rm -rf "$dir"
@@ -103,8 +105,8 @@ run_one() {
     read -r requests connections bytes < <(awk '{ n++; c[$1] = 1; b += $2 } END { printf "%d %d %d\n", n, length(c), b }' \
         "$serve/nginx/access.log")
     awk -v ok=$ok -v t0="$t0" -v t1="$t1" -v rq="$requests" -v cn="$connections" -v by="$bytes" '
-        /User time/ { u = $NF } /System time/ { s = $NF }
-        END { printf "%.3f %.3f %d %d %d %s\n", t1 - t0, u + s, rq, cn, by, ok }' "$tf"
+        /User time/ { u = $NF } /System time/ { s = $NF } /Maximum resident/ { r = $NF }
+        END { printf "%.3f %.3f %d %d %d %d %s\n", t1 - t0, u + s, r, rq, cn, by, ok }' "$tf"
     rm -rf "$dir"
 }
 
@@ -121,19 +123,21 @@ for i in $(seq "$reps"); do
 done
 
 echo
-echo "== $files files of $size bytes from one server (medians of $reps runs)"
-printf '%-12s %9s %9s %9s %11s %9s  %s\n' tool wall_s cpu_s requests connections sent/file hash
+echo "== $files files of $size bytes from one server (medians of $reps runs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+printf '%-12s %9s %9s %9s %9s %11s %9s  %s\n' tool wall_s cpu_s peak_MiB requests connections sent/file hash
 for tool in $tools; do
     col() { awk -v t=$tool -v k="$1" '$1 == t { print $k }' "$results" | median; }
-    bad=$(awk -v t=$tool '$1 == t && $7 != "ok"' "$results" | wc -l)
-    printf '%-12s %9.3f %9.3f %9d %11d %9.2f  %s\n' $tool "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" \
-        "$(awk -v b="$(col 6)" -v n="$files" -v s="$size" 'BEGIN { print b / (n * s) }')" \
+    bad=$(awk -v t=$tool '$1 == t && $8 != "ok"' "$results" | wc -l)
+    printf '%-12s %9.3f %9.3f %9.2f %9d %11d %9.2f  %s\n' $tool "$(col 2)" "$(col 3)" \
+        "$(awk -v r="$(col 4)" 'BEGIN { print r / 1024 }')" "$(col 5)" "$(col 6)" \
+        "$(awk -v b="$(col 7)" -v n="$files" -v s="$size" 'BEGIN { print b / (n * s) }')" \
         "$([ "$bad" -eq 0 ] && echo ok || echo "$bad BAD")"
-    echo "$tool $(col 2) $(col 3)" >>"$results.med"
+    echo "$tool $(col 2) $(col 3) $(col 4)" >>"$results.med"
 done
-read -r _ ew ec < <(grep "^qzln-get-j4 " "$results.med")
+read -r _ ew ec er < <(grep "^qzln-get-j4 " "$results.med")
 for tool in aria2c wget; do
-    read -r _ w c < <(grep "^$tool " "$results.med")
-    awk -v t=$tool -v ew="$ew" -v ec="$ec" -v w="$w" -v c="$c" 'BEGIN {
-        printf "qzln-get -j 4 / %-7s wall %.2f  cpu %.2f\n", t, (w > 0 ? ew / w : 0), (c > 0 ? ec / c : 0) }'
+    read -r _ w c r < <(grep "^$tool " "$results.med")
+    awk -v t=$tool -v ew="$ew" -v ec="$ec" -v er="$er" -v w="$w" -v c="$c" -v r="$r" 'BEGIN {
+        printf "qzln-get -j 4 / %-7s wall %.2f  cpu %.2f  memory %.2f\n", t, (w > 0 ? ew / w : 0), (c > 0 ? ec / c : 0),
+            (r > 0 ? er / r : 0) }'
 done

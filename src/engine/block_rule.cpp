@@ -59,11 +59,19 @@ Work Decide(const BlockTable& table, int conn, int64_t nowMs) {
             takenLeft = left;
         }
     }
+    // Room for two: the owner keeps the first half and goes on; never a split inside the
+    // owner's write in flight (a large read's can reach beyond the half).
+    int32_t half = 0;
     if (largest && largestLeft >= 2 * kMinSplitPiece) {
-        // Room for two: the owner keeps the first half and goes on.
+        const Block& b = table[*largest];
+        half = std::max(b.next + largestLeft / 2, b.writing ? b.writeEnd : 0);
+        if (half >= b.end)
+            half = 0;
+    }
+    if (half > 0) {
         w.kind = Work::Kind::kShare;
         w.block = *largest;
-        w.from = table[*largest].next + largestLeft / 2;
+        w.from = half;
     } else if (taken < table.size()) {
         w.kind = Work::Kind::kTakeOver;
         w.block = taken;

@@ -24,6 +24,7 @@ struct Block {
     int owner = 0;         // the connection serving it, 0 for none
     bool started = false;  // bytes of it are in hand: no longer for another to take over
     bool writing = false;  // its owner is writing a piece of it right now
+    int32_t writeEnd = 0;  // ... up to here: no split point may fall before it
     // What its owner delivered, for the block rule; times in ms of a steady clock.
     int64_t since = 0;       // when the owner got it
     int64_t moved = 0;       // when it last moved (`since` until then)

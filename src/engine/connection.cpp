@@ -31,6 +31,8 @@ Connection::Connection(std::shared_ptr<Task> task,
       block_(block.value_or(0)),
       signal_(std::move(signal)),
       buffer_(new char[kReceiveBuffer]),
+      capacity_(kReceiveBuffer),
+      reads_(task_->config().receiveBlock),
       backoff_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 31 +
                static_cast<uint64_t>(id)) {}
 
@@ -114,6 +116,7 @@ Failure Connection::Attempt() {
     setup.timeouts = RouteTimeouts{config.connectTimeout, config.sendTimeout, config.receiveTimeout};
     setup.redirects = kBlockRedirects;
     setup.stop = &signal_->wake();
+    FitBuffer(ReadSize());
     setup.buffer = buffer_.get();
     setup.readSize = ReadSize();
     setup.onRedirect = [this](const Url& target) { task_->SetUrl(target); };

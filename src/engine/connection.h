@@ -14,6 +14,7 @@
 #include "engine/exchange.h"
 #include "engine/failure.h"
 #include "engine/host_budget.h"
+#include "engine/read_size.h"
 #include "engine/response_head.h"
 #include "engine/retry_decision.h"
 #include "engine/url.h"
@@ -71,6 +72,8 @@ class Connection {
     size_t ReadSize();
     // The bytes of the block served so far, for the end events.
     int32_t Reached() const;
+    // Makes room for a read of `size` bytes in an empty buffer.
+    void FitBuffer(size_t size);
 
     std::shared_ptr<Task> task_;
     const int id_;
@@ -78,6 +81,8 @@ class Connection {
     size_t block_ = 0;  // with kBlock
     std::shared_ptr<ConnectionSignal> signal_;
     std::unique_ptr<char[]> buffer_;
+    size_t capacity_;
+    engine::ReadSize reads_;
     int status_ = 0;                             // of the last answer head read, for the task's failure report
     int64_t brought_ = 0;                        // bytes the current attempt wrote to the file
     std::optional<int32_t> rangeTo_;             // the last byte a block request asks for

@@ -57,9 +57,13 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             claimed = true;
         }
         size_t readSize = ReadSize();
-        if (left <= 0 || !gather || drained || kReceiveBuffer - fill < readSize) {
+        if (left <= 0 || !gather || drained || capacity_ - fill < readSize) {
             if (auto done = flush())
                 return *done;
+        }
+        if (capacity_ < readSize) {  // reads grew beyond the buffer, which is empty now
+            FitBuffer(readSize);
+            buffer = buffer_.get();
         }
         // The answer ended before the block. An answer to a closed range that brought bytes
         // ended as it said it would: the next request asks for the rest, without a pause.
@@ -86,6 +90,12 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             return f;
         }
         drained = got < readSize;
+        if (gather && config.options.mostPerRead > 0 && got >= readSize) {
+            // The task's reads share one budget: a file on one connection reads the most at
+            // once, five connections a fifth of it each.
+            const int running = std::max(1, task_->RunningConnections());
+            reads_.Took(got, config.options.mostPerRead / static_cast<size_t>(running));
+        }
         const size_t all = got;
         got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got), left));
         left = all > got ? -1 : left - static_cast<int64_t>(got);

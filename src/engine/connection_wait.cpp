@@ -133,7 +133,8 @@ bool Connection::Pause(int64_t ms) {
 
 size_t Connection::ReadSize() {
     const TaskConfig& config = task_->config();
-    size_t size = config.receiveBlock;
+    // Grown while the socket keeps reads full, where the front end allows it.
+    size_t size = reads_.size();
     if (config.speedLimit > 0) {
         // The limit is shared equally by the running connections, each reading once a second.
         int running = std::max(1, task_->RunningConnections());
@@ -142,6 +143,13 @@ size_t Connection::ReadSize() {
     if (const RateLimiter* limit = config.options.rateLimit.get())
         size = std::min(size, limit->ReadCap());
     return size;
+}
+
+void Connection::FitBuffer(size_t size) {
+    if (capacity_ >= size)
+        return;
+    capacity_ = ReadSize::BufferFor(size, task_->config().receiveBlock);
+    buffer_.reset(new char[capacity_]);
 }
 
 }  // namespace engine

@@ -303,6 +303,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             b.started = true;
             b.writing = true;
             at = b.next;
+            b.writeEnd = at + static_cast<int32_t>(take);
             file = file_.get();
         }
         if (take > 0) {

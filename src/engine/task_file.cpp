@@ -42,6 +42,7 @@ Failure Task::OpenTarget(int conn, int32_t length) {
             return Failure::kStopped;
         if (!platform::OpenOutputFile(path, length, &file))
             return Failure::kFile;
+        file->WritebackEvery(config_.options.writebackBytes);
         std::lock_guard lock(blockMutex_);
         file_ = std::move(file);
         filePath_ = path;
@@ -72,6 +73,7 @@ Failure Task::OpenTarget(int conn, int32_t length) {
     platform::CreateStatus created = platform::CreateOutputFile(path, length, &file);
     if (created != platform::CreateStatus::kOk)
         return created == platform::CreateStatus::kDiskFull ? Failure::kDiskFull : Failure::kFile;
+    file->WritebackEvery(config_.options.writebackBytes);
     std::lock_guard lock(blockMutex_);
     file_ = std::move(file);
     filePath_ = path;

@@ -61,8 +61,12 @@ void Task::Grow(int64_t nowMs) {
         if (!most)
             return;
         const size_t largest = *most;
-        const int32_t from = blocks_[largest].next;
-        const int64_t left = blocks_[largest].end - from;
+        // Past the owner's write in flight: a large read's may reach beyond a piece.
+        const Block& b = blocks_[largest];
+        const int32_t from = b.writing ? std::max(b.next, b.writeEnd) : b.next;
+        const int64_t left = b.end - from;
+        if (left <= add)
+            return;
         for (int k = add; k >= 1; --k) {
             int id;
             {

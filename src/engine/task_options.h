@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +72,13 @@ struct TaskOptions {
     int maxWaitMs = 60000;
     // 408, 500, 502 and 504 are waited out as 503 and 429 are, instead of being final.
     bool retryServerErrors = false;
+    // The file's data starts on its way to the disk each time this many more bytes were
+    // written, while the transfer goes on, so that a flush at the end waits only for the
+    // tail (0: when the system decides).
+    int64_t writebackBytes = 0;
+    // Reads grow while the socket keeps them full, up to this many bytes shared among the
+    // task's running connections (0: every read is the task record's receive block).
+    size_t mostPerRead = 0;
 };
 
 // How many connections a file of `length` bytes is split among.

@@ -19,6 +19,15 @@ constexpr auto kSaveInterval = std::chrono::seconds(1);
 // A file is split only into pieces of at least this size: below it, one connection ends
 // sooner than several that each pay a connect and a request (bench/cli.sh).
 constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
+// The .part's data goes to the disk in steps of this while it arrives: the flush before
+// the rename then waits for the last step alone (bench/get.sh, to the disk).
+constexpr int64_t kWritebackBytes = 8 * 1024 * 1024;
+// Reads grow up to this while the socket keeps them full, shared among the file's
+// connections: a fast answer costs a few large reads and writes, and the buffers together
+// stay this small whatever the file's length. On 1 GiB from loopback 192 KiB took a
+// quarter off the processor time for no more peak memory; 256 KiB took a third for
+// 0.4 MiB more (bench/get.sh).
+constexpr size_t kMostPerRead = 192 * 1024;
 
 // Follows one task for the job's thread: the progress as the bytes arrive (on the task's
 // thread), and the end, which wakes the job.
@@ -102,6 +111,8 @@ Transferred Transfer(const std::string& audio,
     options.resume = resume;
     options.keepPartial = true;  // this program decides what becomes of the .part
     options.hostNotFoundIsFinal = true;
+    options.writebackBytes = kWritebackBytes;
+    options.mostPerRead = kMostPerRead;
     options.budgets = s.budgets;
     options.rateLimit = s.rateLimit;
     options.backoffBaseMs = s.backoffBaseMs;

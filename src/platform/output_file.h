@@ -19,6 +19,10 @@ class OutputFile {
     virtual bool WriteAt(int64_t offset, const char* data, size_t size) = 0;
     // Whether a write failed because the disk is full.
     virtual bool DiskFull() const { return false; }
+    // From now on, each time about this many more bytes were written, starts writing the
+    // file's data to the disk without waiting for it: the dirty data stays bounded and a
+    // flush at the end waits only for the tail. Call before the first write; 0: never.
+    virtual void WritebackEvery(int64_t bytes) { (void)bytes; }
 };
 
 // Creates the file exclusively and sets its length; on kOk *file holds it open.

@@ -180,5 +180,39 @@ TEST(BlockRuleTest, StalledBlockIsRelievedWithinASecondAndAHalf) {
     }
 }
 
+TEST(BlockRuleTest, ShareNeverSplitsInsideTheOwnersWriteInFlight) {
+    constexpr int32_t kKiB = 1024;
+    struct Case {
+        const char* name;
+        int32_t left;      // of the owner's block
+        int32_t inFlight;  // bytes its owner is writing right now (0: none)
+        int32_t from;      // where the share begins, from the owner's next byte (-1: no share)
+    };
+    const Case cases[] = {
+        {"no write: halves", 512 * kKiB, 0, 256 * kKiB},
+        {"a small write: halves", 512 * kKiB, 20 * kKiB, 256 * kKiB},
+        {"a large write beyond the half: after it", 512 * kKiB, 300 * kKiB, 300 * kKiB},
+        {"a write to the block's end: none", 300 * kKiB, 300 * kKiB, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockTable t;
+        t.Split(c.left + 1000, 2, 0);
+        t.Own(1, 2, 0);
+        t.Advance(0, t[0].end - t[0].next, 0);  // connection 1 is done with its block
+        Block& b = t[1];
+        b.end = b.next + c.left;
+        b.writing = c.inFlight > 0;
+        b.writeEnd = b.next + c.inFlight;
+        const Work w = Decide(t, 1, 100);
+        if (c.from < 0) {
+            EXPECT_NE(w.kind, Work::Kind::kShare);
+        } else {
+            ASSERT_EQ(w.kind, Work::Kind::kShare);
+            EXPECT_EQ(w.from - b.next, c.from);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine

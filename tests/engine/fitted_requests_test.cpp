@@ -137,5 +137,45 @@ TEST_F(FittedRequestsTest, ServersThatDoNotKeepTheConnectionLoseNothing) {
     }
 }
 
+// Reads that grow to a quarter MiB, on answers that arrive at once and on answers cut short
+// (retries and shares of blocks while a large write is in flight): every byte lands in its
+// place, once.
+TEST_F(FittedRequestsTest, LargeReadsKeepEveryByteInItsPlace) {
+    engine::EngineTuning t;
+    t.retryPauseMs = 20;
+    t.pauseAfterProgress = false;
+    engine::SetEngineTuning(t);
+    auto content = MakeContent(6 * kMiB + 5, 11);
+    FileOptions cut = KeepAlive();
+    cut.cutMin = 300 * 1024;
+    cut.cutMax = 900 * 1024;
+    struct Row {
+        const char* name;
+        FileOptions serve;
+    } rows[] = {{"at once", KeepAlive()}, {"cut short", cut}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        server_.Route("/mp3/big.mp3", ServeFile(content, r.serve));
+        TaskOptions options = Fitted();
+        options.mostPerRead = 256 * 1024;
+        log_.Reset();
+        Download d;
+        ASSERT_TRUE(engine::AddTask(d, ToolParam(server_.BaseUrl() + "/mp3/big.mp3", Path("big.mp3")), options));
+        ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
+        EXPECT_TRUE(engine::GetTaskReport(d).complete);
+        const std::vector<engine::ByteRange> written = engine::GetWrittenRanges(d);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].start, 0);
+        EXPECT_EQ(written[0].end, static_cast<int32_t>(content->size()));
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / "big.mp3"), *content));
+        // No byte written twice: a block split inside a write in flight is written by both.
+        int64_t data = 0;
+        for (const auto& e : log_.Events())
+            data += e.code == engine::kEventData ? e.v1 : 0;
+        EXPECT_EQ(data, static_cast<int64_t>(content->size()));
+        std::filesystem::remove(dir_ / "big.mp3");
+    }
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -31,15 +31,37 @@ class PosixFile final : public OutputFile {
             data += n;
             size -= static_cast<size_t>(n);
             offset += n;
+            if (step_ > 0)
+                NoteWritten(n);
         }
         return true;
     }
 
     bool DiskFull() const override { return diskFull_.load(); }
 
+    void WritebackEvery(int64_t bytes) override {
+#ifndef QZLN_WITHOUT_FLUSH
+        step_ = bytes;
+#else
+        (void)bytes;
+#endif
+    }
+
   private:
+    // Whichever writer crosses the step starts the writeback of every dirty page of the
+    // file, wherever the connections write; the pages a connection is still filling go
+    // out again later, a few per step.
+    void NoteWritten(int64_t n) {
+        int64_t pending = unwritten_.fetch_add(n, std::memory_order_relaxed) + n;
+        if (pending < step_ || !unwritten_.compare_exchange_strong(pending, 0, std::memory_order_relaxed))
+            return;
+        sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
     int fd_;
     std::atomic<bool> diskFull_{false};
+    int64_t step_ = 0;
+    std::atomic<int64_t> unwritten_{0};  // bytes written since the last writeback began
 };
 
 // The tool's paths are Windows paths ("folder\\name"); here "\\" separates folders as
