@@ -141,10 +141,8 @@ TEST_F(FittedRequestsTest, ServersThatDoNotKeepTheConnectionLoseNothing) {
 // (retries and shares of blocks while a large write is in flight): every byte lands in its
 // place, once.
 TEST_F(FittedRequestsTest, LargeReadsKeepEveryByteInItsPlace) {
-    engine::EngineTuning t;
-    t.retryPauseMs = 20;
-    t.pauseAfterProgress = false;
-    engine::SetEngineTuning(t);
+    retry_.pauseMs = 20;
+    retry_.pauseAfterProgress = false;
     auto content = MakeContent(6 * kMiB + 5, 11);
     FileOptions cut = KeepAlive();
     cut.cutMin = 300 * 1024;
@@ -160,7 +158,7 @@ TEST_F(FittedRequestsTest, LargeReadsKeepEveryByteInItsPlace) {
         options.mostPerRead = 256 * 1024;
         log_.Reset();
         Download d;
-        ASSERT_TRUE(engine::AddTask(d, ToolParam(server_.BaseUrl() + "/mp3/big.mp3", Path("big.mp3")), options));
+        ASSERT_TRUE(Add(d, ToolParam(server_.BaseUrl() + "/mp3/big.mp3", Path("big.mp3")), options));
         ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
         EXPECT_TRUE(engine::GetTaskReport(d).complete);
         const std::vector<engine::ByteRange> written = engine::GetWrittenRanges(d);
