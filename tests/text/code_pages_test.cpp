@@ -6,33 +6,16 @@
 #include <string>
 
 #include "platform/code_page_api.h"
+#include "support/code_page_helpers.h"
 
 namespace {
 
 using std::string;
 using namespace std::string_literals;
 
-string Hex(const string& s) {
-    static const char* digits = "0123456789ABCDEF";
-    string out;
-    for (unsigned char c : s) {
-        if (!out.empty())
-            out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-string Wide(std::u16string units) {
-    return string(reinterpret_cast<const char*>(units.data()), 2 * units.size());
-}
-
-// The ANSI-dependent cases need the ANSI code page to be 936 (under Wine: LC_ALL=zh_CN.UTF-8).
-bool AnsiIs936() {
-    char16_t out[2] = {};
-    return platform::MultiByteToWideChar(0, 0, "\xD6\xD0", 2, out, 2) == 1 && out[0] == 0x4E2D;
-}
+using testsupport::AnsiIs936;
+using testsupport::Hex;
+using testsupport::Wide;
 
 TEST(BytesToText, EndsAtTheFirstZeroByte) {
     EXPECT_EQ(BytesToText(""), "");
