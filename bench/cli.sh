@@ -96,11 +96,7 @@ http {
     access_log off;
     sendfile on;
     tcp_nopush on;
-    client_body_temp_path $serve/nginx/body;
-    proxy_temp_path $serve/nginx/proxy;
-    fastcgi_temp_path $serve/nginx/fastcgi;
-    uwsgi_temp_path $serve/nginx/uwsgi;
-    scgi_temp_path $serve/nginx/scgi;
+$(bench_nginx_temps "$serve/nginx")
     types { text/html html; audio/mpeg mp3; }
     charset utf-8;
     server {

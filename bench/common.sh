@@ -40,3 +40,12 @@ bench_start_nginx() {
     cat "$1/error.log" >&2
     exit 1
 }
+
+# bench_nginx_temps FOLDER: the lines of an nginx http block that keep its temporary folders
+# inside FOLDER, for the configurations the benchmarks write.
+bench_nginx_temps() {
+    local t
+    for t in client_body:body proxy:proxy fastcgi:fastcgi uwsgi:uwsgi scgi:scgi; do
+        printf '    %s_temp_path "%s/%s";\n' "${t%%:*}" "$1" "${t#*:}"
+    done
+}

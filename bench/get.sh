@@ -83,11 +83,7 @@ http {
     access_log $serve/nginx/access.log bench;
     sendfile on;
     tcp_nopush on;
-    client_body_temp_path $serve/nginx/body;
-    proxy_temp_path $serve/nginx/proxy;
-    fastcgi_temp_path $serve/nginx/fastcgi;
-    uwsgi_temp_path $serve/nginx/uwsgi;
-    scgi_temp_path $serve/nginx/scgi;
+$(bench_nginx_temps "$serve/nginx")
     types { audio/mpeg mp3; }
     server { listen 127.0.0.1:$port; root $serve/files; }
 }

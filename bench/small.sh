@@ -68,11 +68,7 @@ http {
     sendfile on;
     tcp_nopush on;
     keepalive_requests 10000;
-    client_body_temp_path $serve/nginx/body;
-    proxy_temp_path $serve/nginx/proxy;
-    fastcgi_temp_path $serve/nginx/fastcgi;
-    uwsgi_temp_path $serve/nginx/uwsgi;
-    scgi_temp_path $serve/nginx/scgi;
+$(bench_nginx_temps "$serve/nginx")
     types { audio/mpeg mp3; }
     server { listen 127.0.0.1:$port; root $serve/files; }
 }

@@ -12,6 +12,9 @@
 # of its own (it leaves the files in DIR); by default every tool fetches the list.
 # Each run's figures come from the server's log: one line per answer, "CONNECTION BYTES TARGET".
 
+# The nginx configuration's shared lines (bench_nginx_temps).
+. "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
+
 conns=5
 jobs=1
 net=()
@@ -56,11 +59,7 @@ http {
     sendfile on;
     tcp_nopush on;
     keepalive_requests 10000;
-    client_body_temp_path $conf/body;
-    proxy_temp_path $conf/proxy;
-    fastcgi_temp_path $conf/fastcgi;
-    uwsgi_temp_path $conf/uwsgi;
-    scgi_temp_path $conf/scgi;
+$(bench_nginx_temps "$conf")
     default_type application/octet-stream;
     server {
         listen 127.0.0.1:$WAN_PORT;

@@ -20,11 +20,7 @@ http {
     access_log $WAN_LOG ration;
     sendfile on;
     keepalive_requests 10000;
-    client_body_temp_path $conf/body;
-    proxy_temp_path $conf/proxy;
-    fastcgi_temp_path $conf/fastcgi;
-    uwsgi_temp_path $conf/uwsgi;
-    scgi_temp_path $conf/scgi;
+$(bench_nginx_temps "$conf")
     default_type application/octet-stream;
     limit_conn_zone \$binary_remote_addr zone=client:1m;
     server {
