@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "job/resume_record.h"
 #include "engine/resume.h"
+#include "job/resume_record.h"
 #include "support/http_test_server.h"
 
 namespace job {
@@ -62,10 +62,10 @@ testsupport::Handler Stalling(std::shared_ptr<const std::string> content,
     return [=](const testsupport::Request& req, testsupport::Connection& c) {
         const int32_t size = static_cast<int32_t>(content->size());
         const ByteRange r = Asked(req, size);
-        std::string head = req.Header("Range") ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
-                                                     std::to_string(r.start) + "-" + std::to_string(r.end - 1) + "/" +
-                                                     std::to_string(size) + "\r\n"
-                                               : std::string("HTTP/1.1 200 OK\r\n");
+        std::string head = req.Header("Range")
+                               ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(r.start) +
+                                     "-" + std::to_string(r.end - 1) + "/" + std::to_string(size) + "\r\n"
+                               : std::string("HTTP/1.1 200 OK\r\n");
         head += "Content-Length: " + std::to_string(r.end - r.start) + "\r\nETag: \"s1\"\r\n\r\n";
         const auto n = static_cast<size_t>(std::min(before, r.end - r.start));
         if (!c.Send(head + content->substr(static_cast<size_t>(r.start), n)))
