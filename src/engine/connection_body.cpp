@@ -90,7 +90,11 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             return f;
         }
         drained = got < readSize;
-        if (gather && config.options.mostPerRead > 0 && got >= readSize) {
+        // Reads grow only while the rest of the answer holds many more of them: a short
+        // answer gains nothing from a large buffer, and a list of them would only keep one
+        // per job thread.
+        if (gather && config.options.mostPerRead > 0 && got >= readSize &&
+            left / 8 > static_cast<int64_t>(readSize)) {
             // The task's reads share one budget: a file on one connection reads the most at
             // once, five connections a fifth of it each.
             const int running = std::max(1, task_->RunningConnections());
