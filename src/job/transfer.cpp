@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "job/connection_settings.h"
 #include "job/resume_record.h"
 #include "engine/proxy_address.h"
 #include "engine/resume.h"
@@ -93,13 +94,12 @@ Transferred Transfer(const std::string& audio,
     if (proxy)
         request.proxy = *proxy;
     request.targetPath = part.path();
-    // The window's connection settings.
     request.connections = s.connections;
-    request.stopWait = 1000;
-    request.connectTimeout = 5000;
-    request.sendTimeout = 5001;
-    request.receiveTimeout = 10000;
-    request.receiveBlock = 10240;
+    request.stopWait = kStopWaitMs;
+    request.connectTimeout = kConnectTimeoutMs;
+    request.sendTimeout = kSendTimeoutMs;
+    request.receiveTimeout = kReceiveTimeoutMs;
+    request.receiveBlock = kReceiveBlock;
     request.retry = s.retry;
     // Requests that fit the file: as many connections as its length is worth, block
     // requests for exactly the block, connections kept open for the next block or file.

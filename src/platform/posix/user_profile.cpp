@@ -22,7 +22,7 @@ std::string MessagesLocale() {
 }
 
 std::string UserConfigFolder() {
-    // A relative XDG_CONFIG_HOME is to be ignored (XDG Base Directory Specification).
+    // A relative XDG_CONFIG_HOME is ignored, as the freedesktop base-directory rules ask.
     std::string xdg = Variable("XDG_CONFIG_HOME");
     if (!xdg.empty() && xdg.front() == '/')
         return xdg;
