@@ -92,6 +92,26 @@ TEST_F(Credentials, NotToAnotherHostAfterARedirect) {
     ExpectNoPassword(f);
 }
 
+// A failure after some bytes keeps NAME.part and its resume record for the next run: the
+// record, a file anyone may read, names the address without the password.
+TEST_F(Credentials, NotInTheResumeRecordOnDisk) {
+    HttpTestServer server;
+    auto content = content_;
+    server.Route("/cut.mp3", [content](const testsupport::Request&, testsupport::Connection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(content->size()) + "\r\n\r\n" +
+               content->substr(0, 1000));
+        c.Cut();
+    });
+    Finished f = Get({"--retry", "0", WithUser(server, "/cut.mp3")});
+    server.Stop();
+    EXPECT_EQ(f.exitCode, 1) << f.err;
+    const std::string record = clitest::ReadFile(root_ / "music" / "cut.mp3.part.resume");
+    ASSERT_FALSE(record.empty()) << f.err;
+    EXPECT_EQ(record.find("s3cr"), std::string::npos) << record;
+    EXPECT_NE(record.find("user:***@"), std::string::npos) << record;
+    ExpectNoPassword(f);
+}
+
 // Through an HTTP proxy the server's credentials travel as the server's Authorization,
 // which the proxy relays, and never as the proxy's own.
 TEST_F(Credentials, NeverAsTheProxysCredentials) {
