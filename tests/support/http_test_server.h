@@ -59,6 +59,8 @@ public:
     void SleepMs(int ms);  // returns early when the server stops
     bool Stopping() const { return stopping_; }
     bool closed() const { return closed_; }
+    // Whether the peer has gone (closed or reset) while an answer is being sent.
+    bool PeerGone() const { return closed_ || sock::PeerClosed(s_); }
     // After the handler, the server reads the next request on this connection (keep-alive).
     void KeepOpen() { keepOpen_ = true; }
     bool TakeKeepOpen() { return std::exchange(keepOpen_, false); }

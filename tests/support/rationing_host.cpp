@@ -30,12 +30,12 @@ void RationingHost::Serve(const std::string& target,
             if (!busy.empty()) {
                 answer = busy.front();
                 busy.erase(busy.begin());
-            } else if (state->limit > 0 && state->inProgress >= state->limit) {
+            } else if (state->limit > 0 && state->InProgress() >= state->limit) {
                 answer = Answer{503, state->limitRetryAfter};
                 ++state->refused;
             } else {
-                ++state->inProgress;
-                state->peak = std::max(state->peak, state->inProgress);
+                state->serving.push_back(&c);
+                state->peak = std::max(state->peak, state->InProgress());
                 e.status = e.range.empty() ? 200 : 206;
             }
             if (answer)
@@ -51,8 +51,13 @@ void RationingHost::Serve(const std::string& target,
         }
         file(req, c);
         std::lock_guard lock(state->mutex);
-        --state->inProgress;
+        std::erase(state->serving, &c);
     });
+}
+
+int RationingHost::State::InProgress() {
+    std::erase_if(serving, [](const Connection* c) { return c->PeerGone(); });
+    return static_cast<int>(serving.size());
 }
 
 std::vector<RationingHost::Entry> RationingHost::Log() const {

@@ -50,7 +50,10 @@ class RationingHost {
         mutable std::mutex mutex;
         int limit = 0;
         std::string limitRetryAfter = "1";
-        int inProgress = 0;
+        // The connections with an answer being sent. One whose client has gone counts no
+        // longer, as with nginx, even while its sender has not noticed yet.
+        std::vector<const Connection*> serving;
+        int InProgress();
         int peak = 0;
         int refused = 0;
         std::map<std::string, std::vector<Answer>> busy;

@@ -18,5 +18,8 @@ void ShutdownBoth(Handle s);           // wakes a blocked Accept or Recv
 void ShutdownSend(Handle s);           // the peer reads the end; this side can still read
 void Close(Handle s);
 void CloseWithReset(Handle s);         // SO_LINGER 0: the peer sees a reset
+// Whether the peer has closed or reset the connection, without waiting. Only for a
+// connection whose peer sends nothing meanwhile (it would be taken for data to read).
+bool PeerClosed(Handle s);
 
 }  // namespace testsupport::sock

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,6 +45,16 @@ void CloseWithReset(Handle s) {
     linger l{1, 0};
     setsockopt(static_cast<int>(s), SOL_SOCKET, SO_LINGER, &l, sizeof l);
     close(static_cast<int>(s));
+}
+
+bool PeerClosed(Handle s) {
+    pollfd p{static_cast<int>(s), POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0)
+        return false;
+    if (p.revents & (POLLERR | POLLHUP))
+        return true;
+    char c;
+    return recv(static_cast<int>(s), &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
 }  // namespace testsupport::sock

@@ -62,4 +62,15 @@ void CloseWithReset(Handle s) {
     closesocket(static_cast<SOCKET>(s));
 }
 
+bool PeerClosed(Handle s) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(static_cast<SOCKET>(s), &readable);
+    timeval now{0, 0};
+    if (select(0, &readable, nullptr, nullptr, &now) <= 0)
+        return false;
+    char c;
+    return recv(static_cast<SOCKET>(s), &c, 1, MSG_PEEK) <= 0;
+}
+
 }  // namespace testsupport::sock
