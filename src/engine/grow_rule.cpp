@@ -6,9 +6,14 @@ namespace engine {
 
 int ConnectionsToAdd(const GrowInput& in, int64_t nowMs) {
     const int64_t elapsed = nowMs - in.sinceMs;
-    if (in.running >= in.maximum || elapsed < kGrowJudgeMs || in.left <= 0)
+    if (in.running >= in.maximum || elapsed < kGrowGlanceMs || in.left <= 0)
         return 0;
-    const int64_t worth = std::max(kGrowWorthMs, kGrowSetupFactor * in.setupMs);
+    int64_t worth = std::max(kGrowWorthMs, kGrowSetupFactor * in.setupMs);
+    if (elapsed < kGrowJudgeMs) {
+        if (in.got <= 0)
+            return 0;  // no pace shown yet
+        worth *= kGrowPlainlySlow;
+    }
     // The rest takes left * elapsed / got ms at this pace; compared cross-multiplied, so a
     // transfer that brought nothing yet counts as slow.
     if (in.left * elapsed <= in.got * worth)

@@ -12,6 +12,10 @@ namespace engine {
 // The pace is judged over at least this much of the transfer: several bursts of a throttled
 // host, and short beside the seconds that the rest of a slow file takes.
 constexpr int64_t kGrowJudgeMs = 500;
+// A transfer that is plainly slow is judged sooner: when the rest would take this many
+// times longer than is worth the connections, a first glance already tells.
+constexpr int64_t kGrowGlanceMs = 150;
+constexpr int64_t kGrowPlainlySlow = 4;
 // More connections are worth it when the rest would take longer than this, and longer than
 // twice what the first connection took to reach its first byte (what a new one will take).
 constexpr int64_t kGrowWorthMs = 1500;

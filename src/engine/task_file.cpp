@@ -9,6 +9,8 @@
 namespace engine {
 
 int ConnectionsFor(int32_t length, int connections, const TaskOptions& options) {
+    if (options.earnConnections)
+        return 1;
     if (options.minBytesPerConnection <= 0)
         return connections;
     return std::clamp(length / options.minBytesPerConnection, 1, std::max(connections, 1));

@@ -49,6 +49,10 @@ struct TaskOptions {
     // Each connection gets at least this many bytes of the file: a shorter file is split
     // among fewer connections, down to one (0: the record's count for every file).
     int32_t minBytesPerConnection = 0;
+    // Every file starts on one connection, and more join only when its pace shows that the
+    // rest would take long (grow_rule.h): one connection serves a fast path best, a host that
+    // throttles each connection still gets them all.
+    bool earnConnections = false;
     // Block requests name their last byte too (bytes=a-b), so no server sends more than
     // the block.
     bool closedRanges = false;

@@ -17,9 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // A kill costs at most about this much of the transfer; Ctrl+C is seen as often.
 constexpr auto kSaveInterval = std::chrono::seconds(1);
-// A file is split only into pieces of at least this size: below it, one connection ends
-// sooner than several that each pay a connect and a request (bench/cli.sh).
-constexpr int32_t kMinBytesPerConnection = 1024 * 1024;
 // The .part's data goes to the disk in steps of this while it arrives: the flush before
 // the rename then waits for the last step alone (bench/get.sh, to the disk).
 constexpr int64_t kWritebackBytes = 8 * 1024 * 1024;
@@ -101,10 +98,10 @@ Transferred Transfer(const std::string& audio,
     request.receiveTimeout = kReceiveTimeoutMs;
     request.receiveBlock = kReceiveBlock;
     request.retry = s.retry;
-    // Requests that fit the file: as many connections as its length is worth, block
-    // requests for exactly the block, connections kept open for the next block or file.
+    // Requests that fit the file: one connection, joined by more while they are worth it,
+    // block requests for exactly the block, connections kept open for the next block or file.
     engine::TaskOptions& options = request.options;
-    options.minBytesPerConnection = kMinBytesPerConnection;
+    options.earnConnections = true;
     options.closedRanges = true;
     options.keepAlive = true;
     options.pool = s.pool;

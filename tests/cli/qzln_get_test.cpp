@@ -216,8 +216,7 @@ TEST_F(QzlnGet, ThreeFilesAtOnce) {
 }
 
 // A list of small files from one server that keeps its connections open: one request per
-// file, all over one connection, in the clear and over TLS; the file of 3 MiB is split
-// into closed ranges of at least 1 MiB each.
+// file, all over one connection, in the clear and over TLS.
 TEST_F(QzlnGet, AListOfSmallFilesTakesOneConnection) {
     HttpTestServer secure(0, testsupport::TlsStreams(testsupport::TestCertFile("good.pem"),
                                                      testsupport::TestCertFile("leaf.key")));
@@ -245,22 +244,31 @@ TEST_F(QzlnGet, AListOfSmallFilesTakesOneConnection) {
         EXPECT_EQ(server->Accepted(), 1);
     }
 
-    // Three blocks of a file of 3 MiB ask for exactly their bytes.
+    // A file of 3 MiB from a fast host: one request. From a host that paces every connection,
+    // more connections join, and their blocks ask for exactly their bytes.
     auto big = testsupport::MakeContent(3 * 1024 * 1024, 30);
-    keep.bytesPerSecond = 8 * 1024 * 1024;  // the first answer does not run through the file at once
-    server_.Route("/k/big.mp3", testsupport::ServeFile(big, keep));
-    server_.ClearRequests();
-    Finished f = clitest::Run(Args({"-q", "-n", "5", Url("/k/big.mp3")}), scratch_);
-    EXPECT_EQ(f.exitCode, 0) << f.err;
-    EXPECT_EQ(ReadFile(dir_ / "big.mp3"), *big);
-    int ranged = 0;
-    for (const auto& r : server_.Requests()) {
-        if (auto range = r.Header("Range")) {
-            ++ranged;
-            EXPECT_NE(range->back(), '-') << *range;  // a closed range
+    for (int pace : {0, 1024 * 1024}) {
+        SCOPED_TRACE(pace);
+        keep.bytesPerSecond = pace;
+        const std::string path = "/k/big" + std::to_string(pace) + ".mp3";
+        server_.Route(path, testsupport::ServeFile(big, keep));
+        server_.ClearRequests();
+        Finished f = clitest::Run(Args({"-q", "-n", "5", Url(path)}), scratch_);
+        EXPECT_EQ(f.exitCode, 0) << f.err;
+        EXPECT_EQ(ReadFile(dir_ / path.substr(3)), *big);
+        int ranged = 0;
+        for (const auto& r : server_.Requests()) {
+            if (auto range = r.Header("Range")) {
+                ++ranged;
+                EXPECT_NE(range->back(), '-') << *range;  // a closed range
+            }
+        }
+        if (pace == 0) {
+            EXPECT_EQ(server_.Requests().size(), 1u);
+        } else {
+            EXPECT_GE(ranged, 2);
         }
     }
-    EXPECT_GE(ranged, 2);
     secure.Stop();
 }
 

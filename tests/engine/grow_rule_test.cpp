@@ -30,7 +30,10 @@ TEST(GrowRuleTest, AddsConnectionsOnlyWhenTheRestWouldTakeLong) {
     GrowInput small = Paced(0);
     small.left = 80 * 1024;  // room for two pieces only
     const Case cases[] = {
-        {"too early to judge", Paced(0), 100 + kGrowJudgeMs - 1, 0},
+        {"too early to judge", Paced(4000), 100 + kGrowGlanceMs - 1, 0},
+        {"plainly slow at a glance: 27 KB/s", Paced(4000), 100 + kGrowGlanceMs, 4},
+        {"slow, not plainly, at a glance: 160 KB/s", Paced(24000), 100 + kGrowGlanceMs, 0},
+        {"nothing yet at a glance", Paced(0), 100 + kGrowJudgeMs - 1, 0},
         {"40 KB/s: 9 s left", Paced(24000), 700, 4},
         {"nothing yet after the judging time", Paced(0), 100 + kGrowJudgeMs, 4},
         {"fast link: done within the window", Paced(300000), 700, 0},
