@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "engine/net_failure.h"
 #include "engine/task.h"
@@ -71,12 +70,10 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
             return config.options.closedRanges && declared > 0 ? Failure::kNone : Failure::kClosedEarly;
         if (!gather) {
             // One read a second per connection.
-            auto due = lastRead + std::chrono::seconds(1);
-            while (std::chrono::steady_clock::now() < due) {
-                if (stop)
-                    return Failure::kStopped;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            const auto wait = lastRead + std::chrono::seconds(1) - std::chrono::steady_clock::now();
+            if (stop || (wait.count() > 0 &&
+                         !signal_->Doze(std::chrono::ceil<std::chrono::milliseconds>(wait).count())))
+                return Failure::kStopped;
             lastRead = std::chrono::steady_clock::now();
         }
         size_t got = 0;

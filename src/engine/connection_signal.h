@@ -3,15 +3,24 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 namespace engine {
 
 class ConnectionSignal {
   public:
-    void Stop() { wake_.store(true); }
+    void Stop() {
+        stopped_.store(true);
+        wake_.store(true);
+        Notify();
+    }
     void TakeOver() {
         takenOver_.store(true);
         wake_.store(true);
+        Notify();
     }
     // The flag the network waits watch.
     const std::atomic<bool>& wake() const { return wake_; }
@@ -24,7 +33,25 @@ class ConnectionSignal {
         return true;
     }
 
+    // Waits `ms`, or less when stopped; false when stopped. A take-over does not end it: a
+    // wait that a server asked for holds whichever block comes next.
+    bool Sleep(int64_t ms) { return !WaitFor(ms, stopped_); }
+    // Waits `ms`, or less when stopped or taken over; false when either came.
+    bool Doze(int64_t ms) { return !WaitFor(ms, wake_); }
+
   private:
+    bool WaitFor(int64_t ms, const std::atomic<bool>& flag) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return flag.load(); });
+    }
+    void Notify() {
+        std::lock_guard lock(mutex_);
+        cv_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::atomic<bool> stopped_{false};
     std::atomic<bool> wake_{false};
     std::atomic<bool> takenOver_{false};
 };

@@ -2,7 +2,6 @@
 // bandwidth cap, and before it tries again.
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "engine/connection.h"
 #include "engine/events.h"
@@ -122,13 +121,7 @@ void Connection::Throttle(size_t bytes) {
 }
 
 bool Connection::Pause(int64_t ms) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (task_->stopFlag())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return !task_->stopFlag();
+    return !task_->stopFlag() && signal_->Sleep(ms) && !task_->stopFlag();
 }
 
 size_t Connection::ReadSize() {

@@ -52,7 +52,7 @@ std::string RequestTarget(const std::string& url) {
     size_t q = pathQuery.find('?');
     std::string path = RemoveDotSegments(pathQuery.substr(0, q));
     if (path.empty() || path[0] != '/')
-        path.insert(0, "/");
+        path = "/" + path;  // (insert(0, ...) trips a false -Wrestrict in GCC 12 at -O2)
     return path + (q == std::string::npos ? std::string() : pathQuery.substr(q));
 }
 
