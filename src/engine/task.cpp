@@ -190,7 +190,12 @@ void Task::Queue(int code, int conn, int32_t v1, int32_t v2) {
     bool wake;
     {
         std::lock_guard lock(mutex_);
-        wake = queue_.empty();
+        wake = queue_.empty() && !gathering_;
+        // The end of a connection ends a gathering: a short file's task ends with it.
+        if (code == kEventConnectionDone || code == kEventConnectionFailed) {
+            wake = true;
+            gathering_ = false;
+        }
         queue_.push_back(Event{code, conn, v1, v2});
     }
     // The task thread drains the whole queue when it wakes, so one nudge per batch will do.
@@ -239,13 +244,23 @@ void Task::Run() {
             batch.assign(queue_.begin(), queue_.end());
             queue_.clear();
         }
-        for (const Event& e : batch)
+        // While data flows, let a millisecond's events gather: one wake-up per batch
+        // instead of one per read keeps the cost of events small at loopback speeds. Not at
+        // the start or the end of a connection, which a short file reaches at once: a list
+        // of them would wait a few milliseconds a file for nothing.
+        bool flowing = false;
+        for (const Event& e : batch) {
+            flowing = (flowing || e.code == kEventData) && e.code != kEventConnectionDone && e.code != kEventConnectionFailed;
             Deliver(e);
+        }
         batch.clear();
         Grow(NowMs());
-        // While data flows, let a millisecond's events gather: one wake-up per batch
-        // instead of one per read keeps the cost of events small at loopback speeds.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (flowing) {
+            std::unique_lock lock(mutex_);
+            gathering_ = true;
+            cv_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !gathering_ || liveWorkers_ == 0; });
+            gathering_ = false;
+        }
     }
     std::vector<std::thread> workers;
     {

@@ -149,6 +149,7 @@ class Task : public std::enable_shared_from_this<Task> {
     std::condition_variable cv_;
     std::condition_variable endedCv_;  // the state became kEnded
     std::deque<Event> queue_;
+    bool gathering_ = false;  // the task thread lets events gather while data flows
     int liveWorkers_ = 0;
     int nextConn_ = 1;
     std::vector<std::thread> workers_;

@@ -272,8 +272,13 @@ TEST(QzlnGetWindows, ConsoleLiveLineAndCtrlC) {
     for (int i = 0; i < 200 && !fs::exists(part); ++i)
         Sleep(50);
     EXPECT_TRUE(fs::exists(part));
-    Sleep(800);  // a few redraws
-    const std::wstring during = ConsoleText(console);
+    // The live line is drawn once a second: wait for a full one (a loaded machine may take longer).
+    std::wstring during;
+    for (int i = 0; i < 100; ++i, Sleep(100)) {
+        during = ConsoleText(console);
+        if (during.find(L"/3.81 MiB ") != std::wstring::npos)
+            break;
+    }
     GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     DWORD exitCode = 0xFFFFFFFF;
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
