@@ -2,15 +2,14 @@
 // HTTP/1.0, our user agent and "Accept: */*" and no other header of our own, no cache,
 // redirects followed, the environment's proxy settings, certificates checked.
 #include "platform/http_fetch.h"
+#include "platform/posix/curl_library.h"
 #include "platform/request_path.h"
 #include "platform/tls_stream.h"
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 namespace {
@@ -19,10 +18,10 @@ constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0
 constexpr int kMaxRedirects = 30;
 
 struct EasyCloser {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { Curl()->easy_cleanup(c); }
 };
 struct ListCloser {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { Curl()->slist_free_all(l); }
 };
 
 size_t Append(char* data, size_t size, size_t count, void* body) {
@@ -101,40 +100,42 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel,
         result.error = "not an http or https address";
         return result;
     }
-    static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    std::unique_ptr<CURL, EasyCloser> curl(curl_easy_init());
+    const CurlLibrary* lib = Curl();
+    if (!lib) {
+        result.error = "libcurl.so.4 could not be loaded";
+        return result;
+    }
+    std::unique_ptr<CURL, EasyCloser> curl(lib->easy_init());
     if (!curl) {
         result.error = "no HTTP client";
         return result;
     }
     CURL* c = curl.get();
     std::string& body = result.body;
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
-    std::unique_ptr<curl_slist, ListCloser> headers(curl_slist_append(nullptr, "Accept: */*"));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Append);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    lib->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    lib->easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    lib->easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+    std::unique_ptr<curl_slist, ListCloser> headers(lib->slist_append(nullptr, "Accept: */*"));
+    lib->easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    lib->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(c, CURLOPT_WRITEFUNCTION, Append);
+    lib->easy_setopt(c, CURLOPT_WRITEDATA, &body);
     if (cancel) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        lib->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+        lib->easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+        lib->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     // A route of the caller's replaces libcurl's reading of the environment, no_proxy included.
     if (proxy) {
-        curl_easy_setopt(c, CURLOPT_PROXY, proxy->c_str());
-        curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+        lib->easy_setopt(c, CURLOPT_PROXY, proxy->c_str());
+        lib->easy_setopt(c, CURLOPT_NOPROXY, "");
     }
     const bool ownTarget = proxy ? proxy->empty() || proxy->compare(0, 5, "socks") == 0 : !ProxyConfigured();
     const std::string extraCa = ExtraCaFile();
     if (!extraCa.empty()) {
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, AddExtraCa);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &extraCa);
+        lib->easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, AddExtraCa);
+        lib->easy_setopt(c, CURLOPT_SSL_CTX_DATA, &extraCa);
     }
 
     // The fragment is never sent. Redirects are followed here, hop by hop, so that each
@@ -142,25 +143,25 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel,
     std::string url = EscapeSpaces(address.substr(0, address.find('#')));
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
         const std::string target = RequestTarget(url);
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, ownTarget ? target.c_str() : nullptr);
+        lib->easy_setopt(c, CURLOPT_URL, url.c_str());
+        lib->easy_setopt(c, CURLOPT_REQUEST_TARGET, ownTarget ? target.c_str() : nullptr);
         body.clear();
         // Whatever the outcome, the body holds what arrived: empty when the failure came
         // before it, the bytes received so far when reading broke off.
-        CURLcode code = curl_easy_perform(c);
+        CURLcode code = lib->easy_perform(c);
         long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        lib->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         result.status = static_cast<int>(status);
         long tunnel = 0;
-        curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+        lib->easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &tunnel);
         if (tunnel >= 300)
             result.tunnelStatus = static_cast<int>(tunnel);
         if (code != CURLE_OK) {
-            result.error = code == CURLE_ABORTED_BY_CALLBACK ? "interrupted" : curl_easy_strerror(code);
+            result.error = code == CURLE_ABORTED_BY_CALLBACK ? "interrupted" : lib->easy_strerror(code);
             return result;
         }
         char* next = nullptr;
-        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
+        lib->easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
         bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         if (!redirect || !next || !HasHttpScheme(next))
             return result;
