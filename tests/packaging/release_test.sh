@@ -32,8 +32,9 @@ version=${version#qzln-}
 version=${version%-setup.exe}
 
 failures=0
+failed=()
 pass() { echo "ok:   $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); failed+=("$*"); }
 check() {  # DESCRIPTION COMMAND...
     local what=$1
     shift
@@ -250,4 +251,6 @@ if [ -n "${QZLN_SIGNED_DIST:-}" ]; then
 fi
 
 echo "release test: $failures failed"
+# Again at the end, where a log cut short in the middle still shows them.
+for f in "${failed[@]}"; do echo "FAIL: $f"; done
 [ $failures = 0 ]
