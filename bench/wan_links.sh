@@ -8,6 +8,7 @@
 #   CASES=wan ./run bench             every case of bench/wan/cases/, 3 runs each
 #   WAN_CASES="paced cut" bench/wan_links.sh   only those cases
 #   REPS=5                            more runs
+#   WAN_TOOLS="engine qzln-get"       only those tools
 #
 # A case is one file bench/wan/cases/NAME.sh; bench/wan/lib.sh says what it sets.
 set -euo pipefail

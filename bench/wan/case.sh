@@ -4,4 +4,5 @@
 set -euo pipefail
 . "$WAN_ROOT/bench/wan/lib.sh"
 . "$WAN_ROOT/bench/wan/cases/$1.sh"
+tools=${WAN_TOOLS:-$tools}  # e.g. WAN_TOOLS="engine qzln-get" for a quick look at ours
 wan_run_case "$1"

@@ -12,8 +12,11 @@ namespace engine {
 // The pace is judged over at least this much of the transfer: several bursts of a throttled
 // host, and short beside the seconds that the rest of a slow file takes.
 constexpr int64_t kGrowJudgeMs = 500;
-// A transfer that is plainly slow is judged sooner: when the rest would take this many
-// times longer than is worth the connections, a first glance already tells.
+// A transfer that is plainly slow is judged sooner, over its latest stretch of this length:
+// when the rest would take this many times longer than is worth the connections at that
+// pace, a glance already tells. The latest stretch, not the whole: a host that lets a burst
+// through and then holds each connection back shows itself as soon as it holds back: a
+// stretch this long without a byte, once bytes have come, is plainly slow.
 constexpr int64_t kGrowGlanceMs = 150;
 constexpr int64_t kGrowPlainlySlow = 4;
 // More connections are worth it when the rest would take longer than this, and longer than
@@ -31,6 +34,9 @@ struct GrowInput {
     int64_t setupMs = 0;  // how long the first connection took to get there
     int64_t got = 0;      // bytes written since
     int64_t left = 0;     // bytes still to come
+    int64_t recentMs = 0;   // the latest stretch of the transfer (0: none of kGrowGlanceMs yet)
+    int64_t recentGot = 0;  // bytes written during it
+    int64_t stalledMs = 0;  // how long no byte has come
 };
 
 // How many connections to add now; 0 while it is too early to judge or not worth it.

@@ -238,7 +238,9 @@ void Task::Run() {
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            cv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return !queue_.empty() || liveWorkers_ == 0; });
+            // While the task may still grow, a stall is looked at soon after it begins.
+            const auto idle = std::chrono::milliseconds(mayGrow_.load(std::memory_order_relaxed) ? 25 : 100);
+            cv_.wait_for(lock, idle, [&] { return !queue_.empty() || liveWorkers_ == 0; });
             if (queue_.empty() && liveWorkers_ == 0)
                 break;
             batch.assign(queue_.begin(), queue_.end());

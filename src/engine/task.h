@@ -175,6 +175,8 @@ class Task : public std::enable_shared_from_this<Task> {
     // connections (set when the length gave it fewer than it may use).
     int64_t startMs_ = 0;
     int64_t lengthMs_ = 0;
+    int64_t stretchMs_ = 0, stretchGot_ = 0;  // the start of the latest stretch that Grow judges
+    int64_t lastGot_ = 0, lastGotMs_ = 0;     // the bytes written when Grow last saw them grow
     std::atomic<bool> mayGrow_{false};
 };
 

@@ -52,6 +52,18 @@ void Task::Grow(int64_t nowMs) {
         in.setupMs = lengthMs_ - startMs_;
         in.got = blocks_.Written();
         in.left = length_ - in.got;
+        if (in.got != lastGot_) {
+            lastGot_ = in.got;
+            lastGotMs_ = nowMs;
+        }
+        in.stalledMs = nowMs - lastGotMs_;
+        // The latest stretch, judged once it is long enough; the next one starts there.
+        if (nowMs - stretchMs_ >= kGrowGlanceMs) {
+            in.recentMs = nowMs - stretchMs_;
+            in.recentGot = in.got - stretchGot_;
+            stretchMs_ = nowMs;
+            stretchGot_ = in.got;
+        }
         const int add = ConnectionsToAdd(in, nowMs);
         if (add <= 0)
             return;
@@ -75,6 +87,14 @@ void Task::Grow(int64_t nowMs) {
             }
             const auto at = static_cast<int32_t>(from + left * k / (add + 1));
             added.emplace_back(id, blocks_.SplitOff(largest, at, id, 0, nowMs));
+        }
+        // The owner asks again, for its part alone, beside the new requests: a host that lets
+        // each request start with a burst then gives every part its burst at once, and none
+        // is left behind on an old request whose burst is spent.
+        if (const int owner = blocks_[largest].owner; owner != 0) {
+            std::lock_guard inner(mutex_);
+            if (auto it = halts_.find(owner); it != halts_.end())
+                it->second->TakeOver();
         }
     }
     for (const auto& [id, block] : added)

@@ -17,6 +17,18 @@ GrowInput Paced(int64_t got, int running = 1, int maximum = 5) {
     return in;
 }
 
+// The latest stretch, of the glance's length, brought `got` bytes.
+GrowInput Glance(GrowInput in, int64_t got) {
+    in.recentMs = kGrowGlanceMs;
+    in.recentGot = got;
+    return in;
+}
+
+GrowInput Stalled(GrowInput in, int64_t ms) {
+    in.stalledMs = ms;
+    return in;
+}
+
 TEST(GrowRuleTest, AddsConnectionsOnlyWhenTheRestWouldTakeLong) {
     struct Case {
         const char* name;
@@ -30,10 +42,13 @@ TEST(GrowRuleTest, AddsConnectionsOnlyWhenTheRestWouldTakeLong) {
     GrowInput small = Paced(0);
     small.left = 80 * 1024;  // room for two pieces only
     const Case cases[] = {
-        {"too early to judge", Paced(4000), 100 + kGrowGlanceMs - 1, 0},
-        {"plainly slow at a glance: 27 KB/s", Paced(4000), 100 + kGrowGlanceMs, 4},
-        {"slow, not plainly, at a glance: 160 KB/s", Paced(24000), 100 + kGrowGlanceMs, 0},
-        {"nothing yet at a glance", Paced(0), 100 + kGrowJudgeMs - 1, 0},
+        {"too early to judge", Paced(4000), 100 + kGrowJudgeMs - 1, 0},
+        {"plainly slow at a glance: 27 KB/s", Glance(Paced(4000), 4000), 100 + kGrowGlanceMs, 4},
+        {"slow, not plainly, at a glance: 160 KB/s", Glance(Paced(24000), 24000), 100 + kGrowGlanceMs, 0},
+        {"a burst, then held back", Glance(Paced(100000), 0), 400, 4},
+        {"nothing yet at a glance", Glance(Paced(0), 0), 100 + kGrowJudgeMs - 1, 0},
+        {"a burst, then nothing for a glance", Stalled(Paced(100000), kGrowGlanceMs), 300, 4},
+        {"a burst, then a moment's pause", Stalled(Paced(100000), kGrowGlanceMs - 1), 300, 0},
         {"40 KB/s: 9 s left", Paced(24000), 700, 4},
         {"nothing yet after the judging time", Paced(0), 100 + kGrowJudgeMs, 4},
         {"fast link: done within the window", Paced(300000), 700, 0},
