@@ -24,6 +24,8 @@ class ConnectionSignal {
     }
     // The flag the network waits watch.
     const std::atomic<bool>& wake() const { return wake_; }
+    // The flag of a stop alone: for waits that hold whatever becomes of the block.
+    const std::atomic<bool>& stopped() const { return stopped_; }
     bool woken() const { return wake_.load(); }
     // Clears a take-over once the worker has seen it; false when it was not one (a stop).
     bool ClearTakeOver() {

@@ -116,8 +116,10 @@ void Connection::Leave(int event) {
 }
 
 void Connection::Throttle(size_t bytes) {
+    // The run's cap holds even for a connection whose block another takes over: only a stop
+    // cuts its wait short.
     if (RateLimiter* limit = task_->config().options.rateLimit.get(); limit && bytes > 0)
-        limit->Consume(bytes, signal_->wake());
+        limit->Consume(bytes, signal_->stopped());
 }
 
 bool Connection::Pause(int64_t ms) {

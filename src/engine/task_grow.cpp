@@ -52,13 +52,16 @@ void Task::Grow(int64_t nowMs) {
         in.setupMs = lengthMs_ - startMs_;
         in.got = blocks_.Written();
         in.left = length_ - in.got;
+        // Under the run's own bandwidth cap, connections wait for it: a pause or a slow
+        // stretch then says nothing of the host, so only the half-second rule judges.
+        const bool capped = config_.options.rateLimit != nullptr;
         if (in.got != lastGot_) {
             lastGot_ = in.got;
             lastGotMs_ = nowMs;
         }
-        in.stalledMs = nowMs - lastGotMs_;
+        in.stalledMs = capped ? 0 : nowMs - lastGotMs_;
         // The latest stretch, judged once it is long enough; the next one starts there.
-        if (nowMs - stretchMs_ >= kGrowGlanceMs) {
+        if (!capped && nowMs - stretchMs_ >= kGrowGlanceMs) {
             in.recentMs = nowMs - stretchMs_;
             in.recentGot = in.got - stretchGot_;
             stretchMs_ = nowMs;
