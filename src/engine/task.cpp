@@ -380,13 +380,16 @@ std::optional<size_t> Task::FindWork(int conn, int32_t* next, int32_t* end) {
         *next = blocks_[*i].next;
         *end = blocks_[*i].end;
     }
-    if (work.victim != 0) {
-        // Its answer has nothing left to give: wake it from its wait so it can help elsewhere.
-        std::lock_guard lock(mutex_);
-        if (auto it = halts_.find(work.victim); it != halts_.end())
-            it->second->TakeOver();
-    }
+    // Its answer has nothing left to give: wake it from its wait so it can help elsewhere.
+    if (work.victim != 0)
+        TakeOverFrom(work.victim);
     return i;
+}
+
+void Task::TakeOverFrom(int conn) {
+    std::lock_guard lock(mutex_);
+    if (auto it = halts_.find(conn); it != halts_.end())
+        it->second->TakeOver();
 }
 
 bool Task::WaitWhileOthersAtWork(int conn, int ms) {

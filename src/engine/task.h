@@ -118,6 +118,8 @@ class Task : public std::enable_shared_from_this<Task> {
     std::shared_ptr<TaskObserver> Observer();
     void Deliver(const Event& e);
     bool StartWorker(int conn, std::optional<size_t> block);
+    // Wakes connection `conn` from its waits: another carries its block on, or a part of it.
+    void TakeOverFrom(int conn);
     // task_grow.cpp. The connections of the blocks after the first once the length is known;
     // a worker for a block, the block left to others when the worker cannot start; and more
     // connections for a file planned on fewer than the task may use, once it proves slow.

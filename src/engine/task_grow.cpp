@@ -94,11 +94,8 @@ void Task::Grow(int64_t nowMs) {
         // The owner asks again, for its part alone, beside the new requests: a host that lets
         // each request start with a burst then gives every part its burst at once, and none
         // is left behind on an old request whose burst is spent.
-        if (const int owner = blocks_[largest].owner; owner != 0) {
-            std::lock_guard inner(mutex_);
-            if (auto it = halts_.find(owner); it != halts_.end())
-                it->second->TakeOver();
-        }
+        if (const int owner = blocks_[largest].owner; owner != 0)
+            TakeOverFrom(owner);
     }
     for (const auto& [id, block] : added)
         StartOrFree(id, block);
