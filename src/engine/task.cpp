@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 
 #include "engine/block_rule.h"
 #include "engine/connection.h"
@@ -30,21 +29,14 @@ int32_t ClampToInt32(int64_t v) {
 Task::Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer)
     : config_(std::move(request)), url_(config_.url), observer_(std::move(observer)) {}
 
-Task::~Task() {
-    // Only the last holder gets here: the task thread either joined or detached by then.
-    if (thread_.joinable())
-        thread_.detach();
-}
+Task::~Task() = default;
 
 bool Task::Start() {
     state_.store(TaskState::kRunning, std::memory_order_release);
-    try {
-        thread_ = std::thread([self = shared_from_this()] { self->Run(); });
-    } catch (const std::system_error&) {
-        state_.store(TaskState::kCreated);
-        return false;
-    }
-    return true;
+    if (thread_.Run([self = shared_from_this()] { self->Run(); }))
+        return true;
+    state_.store(TaskState::kCreated);
+    return false;
 }
 
 void Task::Stop() {
@@ -68,8 +60,7 @@ bool Task::WaitFinished(int ms) {
             return false;
     }
     // It set the state as its last step: it is leaving its routine.
-    if (thread_.joinable())
-        thread_.join();
+    thread_.Wait();
     return true;
 }
 
@@ -78,8 +69,6 @@ void Task::Detach() {
         std::lock_guard lock(mutex_);
         observer_.reset();
     }
-    if (thread_.joinable())
-        thread_.detach();
 }
 
 int32_t Task::TakeSpeed() {
@@ -187,20 +176,35 @@ void Task::Deliver(const Event& e) {
 }
 
 void Task::Queue(int code, int conn, int32_t v1, int32_t v2) {
-    bool wake;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        wake = queue_.empty() && !gathering_;
-        // The end of a connection ends a gathering: a short file's task ends with it.
-        if (code == kEventConnectionDone || code == kEventConnectionFailed) {
-            wake = true;
-            gathering_ = false;
-        }
         queue_.push_back(Event{code, conn, v1, v2});
+        ++queued_;
+        if (code == kEventConnectionDone || code == kEventConnectionFailed) {
+            // The end of a connection ends a gathering: a short file's task ends with it. Its
+            // worker's end follows at once and wakes the task thread.
+            gathering_ = false;
+        } else if (code == kEventData && !gathering_ && !nudged_) {
+            // The other events ride along with the data or the end that follows them, or
+            // with the task thread's next look: a wake-up each would cost a list of short
+            // files more than the files. The thread drains the whole queue when it wakes.
+            wake = nudged_ = true;
+        }
     }
-    // The task thread drains the whole queue when it wakes, so one nudge per batch will do.
     if (wake)
         cv_.notify_one();
+}
+
+void Task::DeliverQueued() {
+    std::unique_lock lock(mutex_);
+    const uint64_t upTo = queued_;
+    if (delivered_ >= upTo)
+        return;
+    nudged_ = true;
+    cv_.notify_one();
+    // The task thread outlives its connections, so it gets there; the bound is for safety.
+    deliveredCv_.wait_for(lock, std::chrono::seconds(5), [&] { return delivered_ >= upTo; });
 }
 
 bool Task::StartWorker(int conn, std::optional<size_t> block) {
@@ -209,12 +213,10 @@ bool Task::StartWorker(int conn, std::optional<size_t> block) {
         return false;
     auto halt = std::make_shared<ConnectionSignal>();
     ++liveWorkers_;
-    try {
-        workers_.emplace_back([self = shared_from_this(), conn, block, halt] {
+    if (!workers_.Run([self = shared_from_this(), conn, block, halt] {
             Connection(self, conn, block, halt).Run();
             self->WorkerEnded(conn);
-        });
-    } catch (const std::system_error&) {
+        })) {
         --liveWorkers_;
         return false;
     }
@@ -235,6 +237,7 @@ void Task::Run() {
     startMs_ = NowMs();
     StartWorker(nextConn_++, std::nullopt);  // without even one, the task ends at once
     std::vector<Event> batch;
+    uint64_t taken = 0;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -245,6 +248,8 @@ void Task::Run() {
                 break;
             batch.assign(queue_.begin(), queue_.end());
             queue_.clear();
+            nudged_ = false;
+            taken = queued_;
         }
         // While data flows, let a millisecond's events gather: one wake-up per batch
         // instead of one per read keeps the cost of events small at loopback speeds. Not at
@@ -256,6 +261,11 @@ void Task::Run() {
             Deliver(e);
         }
         batch.clear();
+        {
+            std::lock_guard lock(mutex_);
+            delivered_ = taken;
+        }
+        deliveredCv_.notify_all();
         Grow(NowMs());
         if (flowing) {
             std::unique_lock lock(mutex_);
@@ -264,13 +274,8 @@ void Task::Run() {
             gathering_ = false;
         }
     }
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(mutex_);
-        workers.swap(workers_);
-    }
-    for (auto& t : workers)
-        t.join();  // each has left its routine already
+    // Each worker has left its connection; what its thread still holds of the task it lets
+    // go of on its own.
     {
         std::lock_guard lock(blockMutex_);
         complete_ = file_ && blocks_.AllComplete();

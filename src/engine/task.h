@@ -16,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/blocks.h"
@@ -27,6 +26,7 @@
 #include "engine/task_options.h"
 #include "engine/url.h"
 #include "platform/output_file.h"
+#include "platform/thread_group.h"
 
 namespace engine {
 
@@ -48,7 +48,7 @@ class Task : public std::enable_shared_from_this<Task> {
     void Stop();   // every connection stops within about 20 ms
     // Waits at most `ms` for the task thread to end; true when it did.
     bool WaitFinished(int ms);
-    // Gives the task up: its observer is not called from now on; the threads end on their own.
+    // Gives the task up: its observer is not called from now on; its routines end on their own.
     void Detach();
     TaskState State() const { return state_.load(std::memory_order_acquire); }
     bool Ended() const { return State() == TaskState::kEnded; }
@@ -78,6 +78,9 @@ class Task : public std::enable_shared_from_this<Task> {
 
     // An event (events.h) for the task thread to deliver to the observer in order.
     void Queue(int code, int conn, int32_t v1, int32_t v2);
+    // Waits until the events queued so far are delivered: a question asked on a connection's
+    // thread then comes after them.
+    void DeliverQueued();
 
     // The first connection learnt the length (and the server's validators): event 6, the
     // exchange of event 18, the file, event 3, the blocks and the further connections. On
@@ -152,14 +155,17 @@ class Task : public std::enable_shared_from_this<Task> {
     std::condition_variable endedCv_;  // the state became kEnded
     std::deque<Event> queue_;
     bool gathering_ = false;  // the task thread lets events gather while data flows
+    bool nudged_ = false;     // the task thread was woken for the queue and has not drained it
+    uint64_t queued_ = 0, delivered_ = 0;  // events queued, and delivered to the observer, so far
+    std::condition_variable deliveredCv_;
     int liveWorkers_ = 0;
     int nextConn_ = 1;
-    std::vector<std::thread> workers_;
+    platform::ThreadGroup workers_;
     // Each connection's signal: Stop for all, TakeOver for one whose block another carries on.
     std::map<int, std::shared_ptr<ConnectionSignal>> halts_;
     Url url_;
     std::shared_ptr<TaskObserver> observer_;
-    std::thread thread_;
+    platform::ThreadGroup thread_;
 
     // blockMutex_ (taken before mutex_ where both are held): the blocks, the file, the length.
     std::mutex blockMutex_;

@@ -53,6 +53,7 @@ Failure Task::OpenTarget(int conn, int32_t length) {
     }
     int64_t existing = 0;
     if (platform::ReadableFileLength(path, &existing)) {
+        DeliverQueued();
         auto observer = Observer();
         const FileDecision answer =
             observer ? observer->FileExists(conn, static_cast<int32_t>(std::min<int64_t>(existing, INT32_MAX)), length)
