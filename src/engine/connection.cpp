@@ -49,7 +49,8 @@ void Connection::Run() {
     for (;;) {
         brought_ = 0;
         Failure f = Attempt();
-        if (left_)
+        // Its block goes back to the others: no slot for it, or the task retired it.
+        if (left_ || signal_->retired())
             return Leave(kEventConnectionDone);
         // Woken because another connection took over the rest of its block: look for more.
         if (f == Failure::kStopped && !task_->stopFlag() && signal_->ClearTakeOver())

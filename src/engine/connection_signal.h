@@ -1,5 +1,6 @@
-// What other threads tell a connection worker while it waits: the task has stopped, or
-// another connection took over the rest of its block. Either ends its waits at once.
+// What other threads tell a connection worker while it waits: the task has stopped, another
+// connection took over the rest of its block, or the task needs it no more (it was on trial
+// and did not pay). Each ends its waits at once.
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,12 @@ class ConnectionSignal {
         wake_.store(true);
         Notify();
     }
+    void Retire() {
+        retired_.store(true);
+        wake_.store(true);
+        Notify();
+    }
+    bool retired() const { return retired_.load(); }
     // The flag the network waits watch.
     const std::atomic<bool>& wake() const { return wake_; }
     // The flag of a stop alone: for waits that hold whatever becomes of the block.
@@ -56,6 +63,7 @@ class ConnectionSignal {
     std::atomic<bool> stopped_{false};
     std::atomic<bool> wake_{false};
     std::atomic<bool> takenOver_{false};
+    std::atomic<bool> retired_{false};
 };
 
 }  // namespace engine

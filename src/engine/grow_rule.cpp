@@ -4,22 +4,41 @@
 
 namespace engine {
 
-int ConnectionsToAdd(const GrowInput& in, int64_t nowMs) {
+GrowStep NextGrowStep(const GrowInput& in, int64_t nowMs) {
     const int64_t elapsed = nowMs - in.sinceMs;
     if (in.running >= in.maximum || in.left <= 0)
-        return 0;
+        return {};
     const int64_t worth = std::max(kGrowWorthMs, kGrowSetupFactor * in.setupMs);
-    // The rest takes left * elapsed / got ms at this pace; compared cross-multiplied, so a
-    // transfer that brought nothing yet counts as slow.
-    const bool slow = elapsed >= kGrowJudgeMs && in.left * elapsed > in.got * worth;
+    // The most that may join: each gets at least a piece of the rest.
+    const auto all = static_cast<int>(std::clamp<int64_t>(in.left / kMinGrowPiece - 1, 0, in.maximum - in.running));
     // At a glance, only once bytes have come: before the first one nothing is known.
     const bool plainlySlow = in.got > 0 && ((in.recentMs >= kGrowGlanceMs &&
                                               in.left * in.recentMs > in.recentGot * worth * kGrowPlainlySlow) ||
                                              in.stalledMs >= kGrowGlanceMs);
-    if (!slow && !plainlySlow)
-        return 0;
-    const int64_t pieces = in.left / kMinGrowPiece;
-    return static_cast<int>(std::clamp<int64_t>(pieces - 1, 0, in.maximum - in.running));
+    if (plainlySlow)
+        return {all, false, false};
+    if (in.trialMs >= 0) {
+        const int64_t span = nowMs - in.trialMs;
+        if (span < std::max(kGrowTrialMs, kGrowSetupFactor * in.setupMs))
+            return {};
+        const bool stretch = in.trialPaceMs > 0;
+        const int64_t beforeMs = stretch ? in.trialPaceMs : in.trialMs - in.sinceMs;
+        const int64_t beforeGot = stretch ? in.trialPaceGot : in.trialGot;
+        // Rates compared cross-multiplied: (got since) / span against beforeGot / beforeMs.
+        const bool paid = (in.got - in.trialGot) * beforeMs * 100 > beforeGot * span * kGrowTrialGainPercent;
+        if (!paid)
+            return {0, false, true};
+        return {all, false, false};
+    }
+    // The rest takes left * elapsed / got ms at this pace; compared cross-multiplied, so a
+    // transfer that brought nothing yet counts as slow.
+    const bool slow = elapsed >= kGrowJudgeMs && in.left * elapsed > in.got * worth;
+    if (!slow || all == 0)
+        return {};
+    // Nothing yet after the judging time is a host that holds back too.
+    if (in.got == 0)
+        return {all, false, false};
+    return {1, true, false};
 }
 
 }  // namespace engine

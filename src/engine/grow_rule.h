@@ -1,8 +1,9 @@
-// Whether a task that began on fewer connections than it may use, because its file is short,
-// opens more: when the bytes still to come would take clearly longer, at the pace the task
-// has shown, than new connections cost. A short file on a fast link stays on its one request;
-// one from a host that paces every connection gets the connections it would have had.
-// Plain logic over a clock passed in.
+// Whether a task that began on fewer connections than it may use opens more: when the bytes
+// still to come would take clearly longer, at the pace the task has shown, than new
+// connections cost. A host that plainly holds a connection back (a stall after a burst, a
+// crawl) gets them all at once; a transfer that is merely long gets one on trial, and the
+// rest only when the trial raised the file's rate, since on a fast path more connections
+// only share the same link and processor. Plain logic over a clock passed in.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,12 @@ constexpr int64_t kGrowPlainlySlow = 4;
 // twice what the first connection took to reach its first byte (what a new one will take).
 constexpr int64_t kGrowWorthMs = 1500;
 constexpr int64_t kGrowSetupFactor = 2;
+// A trial connection is judged over this long at least (and twice the setup): the rate since
+// it joined must beat by a quarter the best that fewer connections showed over a stretch.
+// The best stretch, not the whole transfer, whose start was slower, nor the latest, which
+// a busy moment of the machine may have slowed.
+constexpr int64_t kGrowTrialMs = 300;
+constexpr int64_t kGrowTrialGainPercent = 125;
 // Each connection gets at least this much of the rest. It lies beyond the receive buffer, so
 // a write that the owner has in flight never crosses a split point.
 constexpr int32_t kMinGrowPiece = 32 * 1024;
@@ -37,9 +44,18 @@ struct GrowInput {
     int64_t recentMs = 0;   // the latest stretch of the transfer (0: none of kGrowGlanceMs yet)
     int64_t recentGot = 0;  // bytes written during it
     int64_t stalledMs = 0;  // how long no byte has come
+    int64_t trialMs = -1;   // when a trial connection joined (-1: none on trial)
+    int64_t trialGot = 0;   // bytes written by then
+    int64_t trialPaceMs = 0;   // the fastest stretch before it (0: none; the whole transfer then)
+    int64_t trialPaceGot = 0;  // bytes written during it
 };
 
-// How many connections to add now; 0 while it is too early to judge or not worth it.
-int ConnectionsToAdd(const GrowInput& in, int64_t nowMs);
+struct GrowStep {
+    int add = 0;         // connections to add now
+    bool trial = false;  // the one added is on trial
+    bool done = false;   // the file grows no further: a trial did not pay
+};
+
+GrowStep NextGrowStep(const GrowInput& in, int64_t nowMs);
 
 }  // namespace engine

@@ -185,6 +185,10 @@ class Task : public std::enable_shared_from_this<Task> {
     int64_t lengthMs_ = 0;
     int64_t stretchMs_ = 0, stretchGot_ = 0;  // the start of the latest stretch that Grow judges
     int64_t lastGot_ = 0, lastGotMs_ = 0;     // the bytes written when Grow last saw them grow
+    int64_t bestMs_ = 0, bestGot_ = 0;        // the fastest whole stretch so far: its length and bytes
+    int64_t trialMs_ = -1, trialGot_ = 0;     // when a connection on trial joined, and the bytes by then
+    int64_t trialPaceMs_ = 0, trialPaceGot_ = 0;  // the fastest stretch before it
+    int trialConn_ = 0;                           // the connection on trial
     std::atomic<bool> mayGrow_{false};
 };
 

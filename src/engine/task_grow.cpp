@@ -61,16 +61,41 @@ void Task::Grow(int64_t nowMs) {
         }
         in.stalledMs = capped ? 0 : nowMs - lastGotMs_;
         // The latest stretch, judged once it is long enough; the next one starts there.
-        if (!capped && nowMs - stretchMs_ >= kGrowGlanceMs) {
-            in.recentMs = nowMs - stretchMs_;
-            in.recentGot = in.got - stretchGot_;
+        if (nowMs - stretchMs_ >= kGrowGlanceMs) {
+            const int64_t ms = nowMs - stretchMs_, got = in.got - stretchGot_;
+            if (got * bestMs_ > bestGot_ * ms) {
+                bestMs_ = ms;
+                bestGot_ = got;
+            }
+            if (!capped) {
+                in.recentMs = ms;
+                in.recentGot = got;
+            }
             stretchMs_ = nowMs;
             stretchGot_ = in.got;
         }
-        const int add = ConnectionsToAdd(in, nowMs);
+        in.trialMs = trialMs_;
+        in.trialGot = trialGot_;
+        in.trialPaceMs = trialPaceMs_;
+        in.trialPaceGot = trialPaceGot_;
+        const GrowStep step = NextGrowStep(in, nowMs);
+        if (step.done) {
+            mayGrow_ = false;
+            // It did not pay: its part goes back to the first connection, which carries on
+            // alone as it would have.
+            std::lock_guard inner(mutex_);
+            if (auto it = halts_.find(trialConn_); it != halts_.end())
+                it->second->Retire();
+        }
+        const int add = step.add;
         if (add <= 0)
             return;
-        mayGrow_ = false;
+        // A trial leaves the task free to grow on once it has paid.
+        mayGrow_ = step.trial;
+        trialMs_ = step.trial ? nowMs : -1;
+        trialGot_ = in.got;
+        trialPaceMs_ = bestMs_;
+        trialPaceGot_ = bestGot_;
         // The block with the most left is cut into equal parts: its owner keeps the first.
         const std::optional<size_t> most = blocks_.Largest([](const Block& b) { return int64_t{b.end} - b.next; });
         if (!most)
@@ -91,6 +116,8 @@ void Task::Grow(int64_t nowMs) {
             const auto at = static_cast<int32_t>(from + left * k / (add + 1));
             added.emplace_back(id, blocks_.SplitOff(largest, at, id, 0, nowMs));
         }
+        if (step.trial)
+            trialConn_ = added.front().first;
         // The owner asks again, for its part alone, beside the new requests: a host that lets
         // each request start with a burst then gives every part its burst at once, and none
         // is left behind on an old request whose burst is spent.

@@ -107,6 +107,36 @@ TEST_F(FittedRequestsTest, BlocksAskForClosedRangesOnKeptConnections) {
     EXPECT_EQ(static_cast<int>(connections.size()), server_.Accepted());
 }
 
+// qzln-get's files start on one connection and earn more. A line that all connections share
+// does not get faster with a second one, so the one on trial goes and its part is fetched
+// by the first; a host that holds every connection to its own pace gets them all.
+TEST_F(FittedRequestsTest, ConnectionsStayOnlyWhereTheyRaiseTheRate) {
+    struct Case {
+        const char* name;
+        FileOptions served;
+        int started;  // connections that the task started
+    };
+    FileOptions line = KeepAlive();
+    line.link = std::make_shared<testsupport::SharedLink>(2 * kMiB);
+    const Case cases[] = {
+        {"one line for all: the trial goes", line, 2},
+        {"every connection paced alone: all five", KeepAlive(kMiB), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.ClearRequests();
+        // Over a second and a half of the rest at the pace of one: the rule tries a second.
+        auto content = MakeContent(5 * kMiB, 12);
+        server_.Route("/mp3/earn.mp3", ServeFile(content, c.served));
+        TaskOptions options = Fitted();
+        options.earnConnections = true;
+        Run("/mp3/earn.mp3", "earn.mp3", options);
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / "earn.mp3"), *content));
+        EXPECT_EQ(log_.Count(engine::kEventWorkerStarted), c.started);
+        std::filesystem::remove(dir_ / "earn.mp3");
+    }
+}
+
 // Servers that close anyway or answer without keep-alive, and one that sends more than a
 // closed range asked for: the files are right, with no retry spent (a failed attempt here
 // would end the connection).

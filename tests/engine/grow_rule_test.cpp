@@ -29,39 +29,68 @@ GrowInput Stalled(GrowInput in, int64_t ms) {
     return in;
 }
 
+// A second connection joined at 600 ms, when 100 KB had come (200 KB/s); now it is 1000 ms.
+GrowInput Trial(int64_t gotSince) {
+    GrowInput in = Paced(100000 + gotSince, 2);
+    in.trialMs = 600;
+    in.trialGot = 100000;
+    return in;
+}
+
+// The same, with the fastest stretch before it.
+GrowInput AfterPace(GrowInput in, int64_t ms, int64_t got) {
+    in.trialPaceMs = ms;
+    in.trialPaceGot = got;
+    return in;
+}
+
 TEST(GrowRuleTest, AddsConnectionsOnlyWhenTheRestWouldTakeLong) {
     struct Case {
         const char* name;
         GrowInput in;
         int64_t nowMs;
-        int add;
+        GrowStep step;
     };
+    constexpr GrowStep kNone{}, kTrial{1, true, false}, kAll{4, false, false}, kDone{0, false, true};
     GrowInput slowSetup = Paced(80000);
     slowSetup.setupMs = 2000;  // a long route: 2.4 s left, 2 s for a new connection to start
     GrowInput almostDone = Paced(390000);
     GrowInput small = Paced(0);
     small.left = 80 * 1024;  // room for two pieces only
     const Case cases[] = {
-        {"too early to judge", Paced(4000), 100 + kGrowJudgeMs - 1, 0},
-        {"plainly slow at a glance: 27 KB/s", Glance(Paced(4000), 4000), 100 + kGrowGlanceMs, 4},
-        {"slow, not plainly, at a glance: 160 KB/s", Glance(Paced(24000), 24000), 100 + kGrowGlanceMs, 0},
-        {"a burst, then held back", Glance(Paced(100000), 0), 400, 4},
-        {"nothing yet at a glance", Glance(Paced(0), 0), 100 + kGrowJudgeMs - 1, 0},
-        {"a burst, then nothing for a glance", Stalled(Paced(100000), kGrowGlanceMs), 300, 4},
-        {"a burst, then a moment's pause", Stalled(Paced(100000), kGrowGlanceMs - 1), 300, 0},
-        {"40 KB/s: 9 s left", Paced(24000), 700, 4},
-        {"nothing yet after the judging time", Paced(0), 100 + kGrowJudgeMs, 4},
-        {"fast link: done within the window", Paced(300000), 700, 0},
-        {"rest takes just under the worth", Paced(116000), 700, 0},
-        {"rest takes just over the worth", Paced(114000), 700, 4},
-        {"slow, but setup costs more", slowSetup, 700, 0},
-        {"little left", almostDone, 5000, 0},
-        {"pieces limit the count", small, 1000, 1},
-        {"some already running", Paced(24000, 3), 700, 2},
-        {"already at the maximum", Paced(24000, 5), 700, 0},
+        {"too early to judge", Paced(4000), 100 + kGrowJudgeMs - 1, kNone},
+        {"plainly slow at a glance: 27 KB/s", Glance(Paced(4000), 4000), 100 + kGrowGlanceMs, kAll},
+        {"slow, not plainly, at a glance: 160 KB/s", Glance(Paced(24000), 24000), 100 + kGrowGlanceMs, kNone},
+        {"a burst, then held back", Glance(Paced(100000), 0), 400, kAll},
+        {"nothing yet at a glance", Glance(Paced(0), 0), 100 + kGrowJudgeMs - 1, kNone},
+        {"a burst, then nothing for a glance", Stalled(Paced(100000), kGrowGlanceMs), 300, kAll},
+        {"a burst, then a moment's pause", Stalled(Paced(100000), kGrowGlanceMs - 1), 300, kNone},
+        {"40 KB/s: 9 s left, one on trial", Paced(24000), 700, kTrial},
+        {"nothing yet after the judging time", Paced(0), 100 + kGrowJudgeMs, kAll},
+        {"fast link: done within the window", Paced(300000), 700, kNone},
+        {"rest takes just under the worth", Paced(116000), 700, kNone},
+        {"rest takes just over the worth", Paced(114000), 700, kTrial},
+        {"slow, but setup costs more", slowSetup, 700, kNone},
+        {"little left", almostDone, 5000, kNone},
+        {"pieces limit the count", small, 1000, {1, false, false}},
+        {"some already running", Paced(24000, 3), 700, kTrial},
+        {"already at the maximum", Paced(24000, 5), 700, kNone},
+        // The trial: 200 KB/s before it; judged 300 ms after it joined.
+        {"trial too young to judge", Trial(200000), 600 + kGrowTrialMs - 1, kNone},
+        {"trial doubled the rate: the rest join", Trial(160000), 1000, {3, false, false}},
+        {"trial gained a quarter and a bit", Trial(100001), 1000, {3, false, false}},
+        {"trial gained a quarter only: no more", Trial(100000), 1000, kDone},
+        {"trial gained nothing: no more", Trial(80000), 1000, kDone},
+        {"held back during the trial: the rest join", Stalled(Trial(1000), kGrowGlanceMs), 800, {3, false, false}},
+        {"trial beat the slow start, not the best stretch", AfterPace(Trial(100001), 150, 60000), 1000, kDone},
+        {"trial beat the best stretch", AfterPace(Trial(100001), 150, 20000), 1000, {3, false, false}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ConnectionsToAdd(c.in, c.nowMs), c.add) << c.name;
+    for (const auto& c : cases) {
+        const GrowStep step = NextGrowStep(c.in, c.nowMs);
+        EXPECT_EQ(step.add, c.step.add) << c.name;
+        EXPECT_EQ(step.trial, c.step.trial) << c.name;
+        EXPECT_EQ(step.done, c.step.done) << c.name;
+    }
 }
 
 }  // namespace

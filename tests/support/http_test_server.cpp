@@ -77,6 +77,23 @@ bool Connection::SendPaced(std::string_view bytes, int bytesPerSecond) {
     return true;
 }
 
+bool Connection::SendOnLink(std::string_view bytes, SharedLink& link) {
+    const size_t slice = std::max<size_t>(1, static_cast<size_t>(link.bytesPerSecond) / 50);
+    for (size_t at = 0; at < bytes.size(); at += slice) {
+        const size_t n = std::min(slice, bytes.size() - at);
+        std::chrono::steady_clock::time_point due;
+        {
+            std::lock_guard lock(link.mutex);
+            due = std::max(link.free, std::chrono::steady_clock::now()) +
+                  std::chrono::microseconds(static_cast<long long>(n) * 1000000 / link.bytesPerSecond);
+            link.free = due;
+        }
+        std::this_thread::sleep_until(due);
+        if (stopping_ || !Send(bytes.substr(at, n))) return false;
+    }
+    return true;
+}
+
 bool Connection::SendBursts(std::string_view bytes, size_t burst, int everyMs) {
     burst = std::max<size_t>(burst, 1);
     for (size_t at = 0; at < bytes.size(); at += burst) {
@@ -312,8 +329,9 @@ Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions option
             cut = at < body.size();
             body = body.substr(0, std::min(at, body.size()));
         }
-        bool sent = options.burstBytes > 0 ? c.SendBursts(body, options.burstBytes, options.burstEveryMs)
-                                           : c.SendPaced(body, options.bytesPerSecond);
+        bool sent = options.link              ? c.SendOnLink(body, *options.link)
+                    : options.burstBytes > 0 ? c.SendBursts(body, options.burstBytes, options.burstEveryMs)
+                                             : c.SendPaced(body, options.bytesPerSecond);
         if (sent && cut) c.Cut();
         if (sent && !cut && keep) c.KeepOpen();
     };

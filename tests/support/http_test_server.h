@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@
 #include "support/test_socket.h"
 
 namespace testsupport {
+
+struct SharedLink;
 
 struct Request {
     std::string raw;  // the request head as received, through the empty line
@@ -51,6 +54,8 @@ public:
     // Sends `burst` bytes at once, then waits `everyMs`, as slow routes deliver: in bursts
     // with gaps between them.
     bool SendBursts(std::string_view bytes, size_t burst, int everyMs);
+    // Sends at the pace of a link that all connections of `link` share.
+    bool SendOnLink(std::string_view bytes, SharedLink& link);
     void Reset();  // the peer sees a connection reset
     void Cut();    // a plain close: under TLS without close_notify
     // Ends the answer where it stands (the peer reads the end of the stream), then waits
@@ -130,8 +135,18 @@ enum class Fault {
     kCut,    // the connection is closed (under TLS without close_notify)
 };
 
+// A link of so many bytes a second that every answer on it shares, as a slow line does:
+// more connections do not make it faster.
+struct SharedLink {
+    explicit SharedLink(int rate) : bytesPerSecond(rate) {}
+    const int bytesPerSecond;
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point free{};  // when the link has sent what it was given
+};
+
 struct FileOptions {
     int bytesPerSecond = 0;     // per connection; 0 = as fast as possible
+    std::shared_ptr<SharedLink> link = nullptr;  // in place of bytesPerSecond: one pace for all
     bool ignoreRange = false;   // answer every request with 200 and the whole file
     bool omitLength = false;    // no Content-Length header
     std::string lengthHeader = "Content-Length";  // its spelling
