@@ -9,6 +9,7 @@
 #   WAN_CASES="paced cut" bench/wan_links.sh   only those cases
 #   REPS=5                            more runs
 #   WAN_TOOLS="engine qzln-get"       only those tools
+#   BASE_GET=/path/qzln-get WAN_TOOLS="qzln-get qzln-get-base"   beside another build of it
 #
 # A case is one file bench/wan/cases/NAME.sh; bench/wan/lib.sh says what it sets.
 set -euo pipefail

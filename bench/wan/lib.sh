@@ -108,6 +108,7 @@ run_tool() {
     engine)
         while read -r url; do "$WAN_BIN/bench/engine_cli" "$url" "$dir/${url##*/}" "$conns" || return 1; done <"$WAN_LIST" ;;
     qzln-get) "$WAN_BIN/src/app/qzln-get" -q -n "$conns" -j "$jobs" -d "$dir" -i "$WAN_LIST" ;;
+    qzln-get-base) "$BASE_GET" -q -n "$conns" -j "$jobs" -d "$dir" -i "$WAN_LIST" ;;
     curl) (cd "$dir" && xargs curl -sf --remote-name-all <"$WAN_LIST") ;;
     wget) wget -q -P "$dir" -i "$WAN_LIST" ;;
     aria2c) aria2c -q -j "$jobs" -x "$conns" -s "$conns" -k1M --allow-overwrite=true --auto-file-renaming=false \
