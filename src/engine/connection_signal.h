@@ -5,9 +5,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+
+#include "platform/lock.h"
 
 namespace engine {
 
@@ -58,8 +59,8 @@ class ConnectionSignal {
         cv_.notify_all();
     }
 
-    std::mutex mutex_;
-    std::condition_variable cv_;
+    platform::Mutex mutex_;
+    platform::CondVar cv_;
     std::atomic<bool> stopped_{false};
     std::atomic<bool> wake_{false};
     std::atomic<bool> takenOver_{false};

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -25,6 +24,7 @@
 #include "engine/observer.h"
 #include "engine/task_options.h"
 #include "engine/url.h"
+#include "platform/lock.h"
 #include "platform/output_file.h"
 #include "platform/thread_group.h"
 
@@ -150,14 +150,14 @@ class Task : public std::enable_shared_from_this<Task> {
     std::atomic<int64_t> speed_{0};
 
     // mutex_: the event queue, the workers, the address, the observer.
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::condition_variable endedCv_;  // the state became kEnded
+    platform::Mutex mutex_;
+    platform::CondVar cv_;
+    platform::CondVar endedCv_;  // the state became kEnded
     std::deque<Event> queue_;
     bool gathering_ = false;  // the task thread lets events gather while data flows
     bool nudged_ = false;     // the task thread was woken for the queue and has not drained it
     uint64_t queued_ = 0, delivered_ = 0;  // events queued, and delivered to the observer, so far
-    std::condition_variable deliveredCv_;
+    platform::CondVar deliveredCv_;
     int liveWorkers_ = 0;
     int nextConn_ = 1;
     platform::ThreadGroup workers_;
@@ -168,8 +168,8 @@ class Task : public std::enable_shared_from_this<Task> {
     platform::ThreadGroup thread_;
 
     // blockMutex_ (taken before mutex_ where both are held): the blocks, the file, the length.
-    std::mutex blockMutex_;
-    std::condition_variable blocksChanged_;  // a block completed or was released; stop
+    platform::Mutex blockMutex_;
+    platform::CondVar blocksChanged_;  // a block completed or was released; stop
     BlockTable blocks_;
     std::unique_ptr<platform::OutputFile> file_;
     std::string filePath_;  // where the file was created or opened

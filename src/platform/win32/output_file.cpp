@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/lock.h"
 #include "platform/output_file.h"
 
 namespace platform {
@@ -52,7 +53,7 @@ class Win32File final : public OutputFile {
   private:
     HANDLE h_;
     std::atomic<bool> diskFull_{false};
-    std::mutex mutex_;
+    Mutex mutex_;  // a slim lock: five connections contend for it (platform/lock.h)
 };
 
 }  // namespace
