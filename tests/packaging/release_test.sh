@@ -88,13 +88,17 @@ desktop_link=$desktop/$product.lnk
 echo "installing $setup (version $version) into $inst"
 
 # 1. The installer's pages, clicked through as a user does, each one photographed.
-wine "$setup" >/dev/null 2>&1 &
+# Wine's own messages go to a log, shown when the installer fails: a run in CI that failed
+# here left nothing else to go on.
+wine "$setup" >"$out/installer-wine.log" 2>&1 &
 setup_pid=$!
 page() {  # NAME: wait for the page to settle, photograph it, go on with Enter
     sleep 2
     shot "$out/installer-$1.png"
 }
+window=0
 if wait_until 30 xdotool search --name "$product" >/dev/null; then
+    window=1
     page 1-welcome && xdotool key Return
     page 2-folder && xdotool key Return
     # Tick the desktop shortcut, the list's second item (the list has the focus).
@@ -107,7 +111,9 @@ if wait_until 30 xdotool search --name "$product" >/dev/null; then
     xdotool key space Return
 fi
 wait $setup_pid && rc=0 || rc=$?
+check "the installer's window appears within 30 s" [ $window = 1 ]
 check "the installer's pages end with exit code 0 (got $rc)" [ $rc = 0 ]
+[ $rc = 0 ] || { echo "the installer's last messages:"; tail -20 "$out/installer-wine.log"; }
 check "the desktop shortcut chosen on the components page" [ -f "$desktop_link" ]
 run_uninstaller "$inst/uninstall.exe" /S
 check "the uninstaller removes the desktop shortcut" [ ! -e "$desktop_link" ]
@@ -159,7 +165,9 @@ check "the program still starts after installing again" starts_and_esc_ends "$in
 wine "$inst/qzln.exe" >/dev/null 2>&1 &
 app_pid=$!
 driver wait-window 30000 >/dev/null
-wine "$setup" >/dev/null 2>&1 &
+# Wine's own messages go to a log, shown when the installer fails: a run in CI that failed
+# here left nothing else to go on.
+wine "$setup" >"$out/installer-wine.log" 2>&1 &
 setup_pid=$!
 if wait_until 30 xdotool search --name "安装\$" >/dev/null; then
     sleep 2
