@@ -6,15 +6,11 @@
 #include "engine/connection.h"
 #include "engine/events.h"
 #include "engine/rate_limit.h"
+#include "engine/steady_time.h"
 #include "engine/task.h"
 
 namespace engine {
 namespace {
-
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 int64_t UnixMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

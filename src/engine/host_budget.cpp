@@ -4,13 +4,10 @@
 #include <chrono>
 #include <utility>
 
+#include "engine/steady_time.h"
+
 namespace engine {
 namespace {
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A waiter looks again this often: a budget may earn a slot with time alone.
 constexpr auto kRecheck = std::chrono::milliseconds(100);
@@ -65,7 +62,7 @@ bool HostBudgets::Acquire(const std::string& key, bool wait, const std::atomic<b
         if (stop.load())
             return false;
         HostBudget& b = For(key).budget;
-        if (b.Take(NowMs())) {
+        if (b.Take(SteadyMs())) {
             peak_ = std::max(peak_, b.inUse());
             return true;
         }
@@ -87,7 +84,7 @@ void HostBudgets::Idle(const std::string& key) {
 
 void HostBudgets::Refused(const std::string& key) {
     std::lock_guard lock(mutex_);
-    For(key).budget.Refused(NowMs());
+    For(key).budget.Refused(SteadyMs());
 }
 
 void HostBudgets::Release(const std::string& key, bool served) {

@@ -4,15 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/steady_time.h"
+
 namespace engine {
-namespace {
-
-int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
 
 TokenBucket::TokenBucket(int64_t bytesPerSecond, int64_t nowUs)
     : rate_(std::max<int64_t>(bytesPerSecond, 1)), tokens_(static_cast<double>(rate_)), lastUs_(nowUs) {}
@@ -29,7 +23,7 @@ int64_t TokenBucket::Take(int64_t bytes, int64_t nowUs) {
     return static_cast<int64_t>(-tokens_ * 1e6 / static_cast<double>(rate_)) + 1;
 }
 
-RateLimiter::RateLimiter(int64_t bytesPerSecond) : bucket_(bytesPerSecond, NowUs()) {}
+RateLimiter::RateLimiter(int64_t bytesPerSecond) : bucket_(bytesPerSecond, SteadyUs()) {}
 
 size_t RateLimiter::ReadCap() const {
     return static_cast<size_t>(std::max<int64_t>(bucket_.rate() / 10, 1));
@@ -39,14 +33,15 @@ void RateLimiter::Consume(size_t bytes, const std::atomic<bool>& stop) {
     int64_t waitUs;
     {
         std::lock_guard lock(mutex_);
-        waitUs = bucket_.Take(static_cast<int64_t>(bytes), NowUs());
+        waitUs = bucket_.Take(static_cast<int64_t>(bytes), SteadyUs());
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(waitUs);
     while (!stop.load()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= until)
             return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(10)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(10)));
     }
 }
 

@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine/block_rule.h"
 #include "engine/connection.h"
 #include "engine/events.h"
 #include "engine/naming.h"
+#include "engine/steady_time.h"
 
 namespace engine {
 namespace {
-
-// A split point lies at least this far beyond the owner's next byte, so a write that the
-// owner has in flight never crosses it.
-static_assert(kMinSplitPiece > static_cast<int32_t>(kReceiveBuffer));
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 int32_t ClampToInt32(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
@@ -234,7 +225,7 @@ void Task::WorkerEnded(int conn) {
 }
 
 void Task::Run() {
-    startMs_ = NowMs();
+    startMs_ = SteadyMs();
     StartWorker(nextConn_++, std::nullopt);  // without even one, the task ends at once
     std::vector<Event> batch;
     uint64_t taken = 0;
@@ -257,7 +248,8 @@ void Task::Run() {
         // of them would wait a few milliseconds a file for nothing.
         bool flowing = false;
         for (const Event& e : batch) {
-            flowing = (flowing || e.code == kEventData) && e.code != kEventConnectionDone && e.code != kEventConnectionFailed;
+            flowing =
+                (flowing || e.code == kEventData) && e.code != kEventConnectionDone && e.code != kEventConnectionFailed;
             Deliver(e);
         }
         batch.clear();
@@ -266,7 +258,7 @@ void Task::Run() {
             delivered_ = taken;
         }
         deliveredCv_.notify_all();
-        Grow(NowMs());
+        Grow(SteadyMs());
         if (flowing) {
             std::unique_lock lock(mutex_);
             gathering_ = true;
@@ -299,7 +291,7 @@ Failure Task::OnLength(int conn, int32_t length, const Validators& validators) {
         std::lock_guard lock(blockMutex_);
         length_ = length;
         validators_ = validators;
-        PlanBlocks(length, NowMs());
+        PlanBlocks(length, SteadyMs());
         splitCount = blocks_.size();
         blocks_[0].owner = conn;
         Queue(kEventFirstBlock, conn, blocks_[0].start, blocks_[0].end);
@@ -307,115 +299,8 @@ Failure Task::OnLength(int conn, int32_t length, const Validators& validators) {
     if (Failure f = OpenTarget(conn, length); f != Failure::kNone)
         return f;
     Queue(kEventLength, conn, length, 0);
-    StartFurtherWorkers(splitCount, NowMs());
+    StartFurtherWorkers(splitCount, SteadyMs());
     return Failure::kNone;
-}
-
-Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t size) {
-    while (size > 0) {
-        int32_t at;
-        size_t take;
-        platform::OutputFile* file;
-        {
-            std::lock_guard lock(blockMutex_);
-            Block& b = blocks_[*block];
-            if (b.owner != conn)
-                return WriteResult::kLost;
-            take = std::min<size_t>(size, static_cast<size_t>(b.end - b.next));
-            b.started = true;
-            b.writing = true;
-            at = b.next;
-            b.writeEnd = at + static_cast<int32_t>(take);
-            file = file_.get();
-        }
-        if (take > 0) {
-            if (!file || !file->WriteAt(at, data, take)) {
-                if (file && file->DiskFull())
-                    NoteFailure(Failure::kDiskFull, 0);
-                std::lock_guard lock(blockMutex_);
-                blocks_[*block].writing = false;
-                return WriteResult::kFileError;
-            }
-            done_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
-            speed_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
-            Queue(kEventData, conn, static_cast<int32_t>(take), 0);
-            data += take;
-            size -= take;
-        }
-        std::lock_guard lock(blockMutex_);
-        blocks_.Advance(*block, static_cast<int32_t>(take), NowMs());
-        Block& b = blocks_[*block];
-        if (!b.Complete())
-            continue;
-        b.owner = 0;
-        blocksChanged_.notify_all();
-        // The answer runs on into the next block if nobody has begun it (a closed range: if it goes on).
-        auto next = size > 0 || !config_.options.closedRanges ? blocks_.TakeAdjacent(*block, conn, NowMs()) : std::nullopt;
-        if (!next)
-            return WriteResult::kBlockDone;
-        *block = *next;
-        Queue(kEventNextBlock, conn, blocks_[*next].next, blocks_[*next].end);
-    }
-    return WriteResult::kMore;
-}
-
-bool Task::Claim(int conn, size_t block) {
-    std::lock_guard lock(blockMutex_);
-    if (block >= blocks_.size() || blocks_[block].owner != conn)
-        return false;
-    blocks_[block].started = true;
-    return true;
-}
-
-bool Task::Owns(int conn, size_t block, int32_t* next, int32_t* end) {
-    std::lock_guard lock(blockMutex_);
-    if (block >= blocks_.size() || blocks_[block].owner != conn || blocks_[block].Complete())
-        return false;
-    *next = blocks_[block].next;
-    *end = blocks_[block].end;
-    return true;
-}
-
-std::optional<size_t> Task::FindWork(int conn, int32_t* next, int32_t* end) {
-    std::lock_guard lock(blockMutex_);
-    const int64_t now = NowMs();
-    const Work work = Decide(blocks_, conn, now);
-    auto i = Apply(blocks_, work, conn, now);
-    if (i) {
-        *next = blocks_[*i].next;
-        *end = blocks_[*i].end;
-    }
-    // Its answer has nothing left to give: wake it from its wait so it can help elsewhere.
-    if (work.victim != 0)
-        TakeOverFrom(work.victim);
-    return i;
-}
-
-void Task::TakeOverFrom(int conn) {
-    std::lock_guard lock(mutex_);
-    if (auto it = halts_.find(conn); it != halts_.end())
-        it->second->TakeOver();
-}
-
-bool Task::WaitWhileOthersAtWork(int conn, int ms) {
-    std::unique_lock lock(blockMutex_);
-    auto idle = [&] { return stopFlag() || !blocks_.OthersAtWork(conn); };
-    if (!idle())
-        blocksChanged_.wait_for(lock, std::chrono::milliseconds(ms), idle);
-    return !idle();
-}
-
-void Task::Release(int conn, size_t block) {
-    std::lock_guard lock(blockMutex_);
-    if (block < blocks_.size() && blocks_[block].owner == conn) {
-        blocks_[block].owner = 0;
-        blocksChanged_.notify_all();
-    }
-}
-
-int32_t Task::Reached(size_t block) {
-    std::lock_guard lock(blockMutex_);
-    return block < blocks_.size() ? blocks_[block].next : 0;
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/connect_race.h"
+#include "engine/steady_time.h"
 
 namespace engine {
 namespace {
@@ -74,11 +75,6 @@ class LastWinners {
 LastWinners& Winners() {
     static LastWinners winners;
     return winners;
-}
-
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
