@@ -137,7 +137,9 @@ TEST_F(FaultsTest, AnswersThatFailTheTaskWithoutRetry) {
         SCOPED_TRACE(c.name);
         log_.Reset();
         server_.ClearRequests();
-        server_.Route("/bad.mp3", [&](const Request&, Connection& conn) { conn.Send(c.answer); });
+        // A copy: the server's thread may still be inside its send when the failed task has
+        // ended the test and its cases with it.
+        server_.Route("/bad.mp3", [answer = c.answer](const Request&, Connection& conn) { conn.Send(answer); });
         Download d;
         RunTask(d, ToolParam(server_.BaseUrl() + "/bad.mp3", Path("bad.mp3")));
         ExpectFailedWithoutFile("bad.mp3");
@@ -149,7 +151,7 @@ TEST_F(FaultsTest, HeadOfExactlyTheLimitIsAccepted) {
     std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Filler: ";
     head += std::string(4097 - head.size() - 4, 'a') + "\r\n\r\n";
     ASSERT_EQ(head.size(), 4097u);
-    server_.Route("/edge.mp3", [&](const Request&, Connection& conn) { conn.Send(head + "abc"); });
+    server_.Route("/edge.mp3", [answer = head + "abc"](const Request&, Connection& conn) { conn.Send(answer); });
     Download d;
     RunTask(d, ToolParam(server_.BaseUrl() + "/edge.mp3", Path("edge.mp3")));
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "edge.mp3"), "abc"));
