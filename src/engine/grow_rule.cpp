@@ -12,9 +12,10 @@ GrowStep NextGrowStep(const GrowInput& in, int64_t nowMs) {
     // The most that may join: each gets at least a piece of the rest.
     const auto all = static_cast<int>(std::clamp<int64_t>(in.left / kMinGrowPiece - 1, 0, in.maximum - in.running));
     // At a glance, only once bytes have come: before the first one nothing is known.
-    const bool plainlySlow = in.got > 0 && ((in.recentMs >= kGrowGlanceMs &&
-                                              in.left * in.recentMs > in.recentGot * worth * kGrowPlainlySlow) ||
-                                             in.stalledMs >= kGrowGlanceMs);
+    const bool plainlySlow =
+        in.got > 0 &&
+        ((in.recentMs >= kGrowGlanceMs && in.left * in.recentMs > in.recentGot * worth * kGrowPlainlySlow) ||
+         in.stalledMs >= kGrowGlanceMs);
     if (plainlySlow)
         return {all, false, false};
     if (in.trialMs >= 0) {
@@ -39,6 +40,32 @@ GrowStep NextGrowStep(const GrowInput& in, int64_t nowMs) {
     if (in.got == 0)
         return {all, false, false};
     return {1, true, false};
+}
+
+void PaceWatch::Start(int64_t nowMs) {
+    *this = PaceWatch();
+    stretchMs_ = lastGotMs_ = nowMs;
+}
+
+void PaceWatch::Note(int64_t nowMs, int64_t got, GrowInput* in) {
+    if (got != lastGot_) {
+        lastGot_ = got;
+        lastGotMs_ = nowMs;
+    }
+    in->stalledMs = nowMs - lastGotMs_;
+    in->recentMs = in->recentGot = 0;
+    if (nowMs - stretchMs_ < kGrowGlanceMs)
+        return;
+    const int64_t ms = nowMs - stretchMs_, gotIn = got - stretchGot_;
+    // Rates compared cross-multiplied; the first whole stretch is the best so far.
+    if (bestMs_ == 0 || gotIn * bestMs_ > bestGot_ * ms) {
+        bestMs_ = ms;
+        bestGot_ = gotIn;
+    }
+    in->recentMs = ms;
+    in->recentGot = gotIn;
+    stretchMs_ = nowMs;
+    stretchGot_ = got;
 }
 
 }  // namespace engine

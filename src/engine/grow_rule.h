@@ -35,17 +35,17 @@ constexpr int64_t kGrowTrialGainPercent = 125;
 constexpr int32_t kMinGrowPiece = 32 * 1024;
 
 struct GrowInput {
-    int running = 0;      // connections at work
-    int maximum = 0;      // the most the task may use
-    int64_t sinceMs = 0;  // when the file's bytes began to flow
-    int64_t setupMs = 0;  // how long the first connection took to get there
-    int64_t got = 0;      // bytes written since
-    int64_t left = 0;     // bytes still to come
-    int64_t recentMs = 0;   // the latest stretch of the transfer (0: none of kGrowGlanceMs yet)
-    int64_t recentGot = 0;  // bytes written during it
-    int64_t stalledMs = 0;  // how long no byte has come
-    int64_t trialMs = -1;   // when a trial connection joined (-1: none on trial)
-    int64_t trialGot = 0;   // bytes written by then
+    int running = 0;           // connections at work
+    int maximum = 0;           // the most the task may use
+    int64_t sinceMs = 0;       // when the file's bytes began to flow
+    int64_t setupMs = 0;       // how long the first connection took to get there
+    int64_t got = 0;           // bytes written since
+    int64_t left = 0;          // bytes still to come
+    int64_t recentMs = 0;      // the latest stretch of the transfer (0: none of kGrowGlanceMs yet)
+    int64_t recentGot = 0;     // bytes written during it
+    int64_t stalledMs = 0;     // how long no byte has come
+    int64_t trialMs = -1;      // when a trial connection joined (-1: none on trial)
+    int64_t trialGot = 0;      // bytes written by then
     int64_t trialPaceMs = 0;   // the fastest stretch before it (0: none; the whole transfer then)
     int64_t trialPaceGot = 0;  // bytes written during it
 };
@@ -57,5 +57,23 @@ struct GrowStep {
 };
 
 GrowStep NextGrowStep(const GrowInput& in, int64_t nowMs);
+
+// The file's pace as the task sees it tick by tick: the latest whole stretch of at least
+// kGrowGlanceMs, the fastest such stretch so far, and how long no byte has come.
+class PaceWatch {
+  public:
+    // Bytes begin to flow at `nowMs`.
+    void Start(int64_t nowMs);
+    // The bytes written by `nowMs`. Fills in `recentMs` and `recentGot` when a stretch ended
+    // here (zero otherwise), and `stalledMs`.
+    void Note(int64_t nowMs, int64_t got, GrowInput* in);
+    int64_t bestMs() const { return bestMs_; }
+    int64_t bestGot() const { return bestGot_; }
+
+  private:
+    int64_t stretchMs_ = 0, stretchGot_ = 0;  // where the latest stretch began
+    int64_t lastGot_ = 0, lastGotMs_ = 0;     // the bytes when they last grew, and when
+    int64_t bestMs_ = 0, bestGot_ = 0;        // the fastest whole stretch (0 ms: none yet)
+};
 
 }  // namespace engine

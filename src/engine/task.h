@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "engine/blocks.h"
-#include "engine/download_request.h"
 #include "engine/connection_signal.h"
+#include "engine/download_request.h"
 #include "engine/failure.h"
+#include "engine/grow_rule.h"
 #include "engine/observer.h"
 #include "engine/task_options.h"
 #include "engine/url.h"
@@ -154,8 +155,8 @@ class Task : public std::enable_shared_from_this<Task> {
     platform::CondVar cv_;
     platform::CondVar endedCv_;  // the state became kEnded
     std::deque<Event> queue_;
-    bool gathering_ = false;  // the task thread lets events gather while data flows
-    bool nudged_ = false;     // the task thread was woken for the queue and has not drained it
+    bool gathering_ = false;               // the task thread lets events gather while data flows
+    bool nudged_ = false;                  // the task thread was woken for the queue and has not drained it
     uint64_t queued_ = 0, delivered_ = 0;  // events queued, and delivered to the observer, so far
     platform::CondVar deliveredCv_;
     int liveWorkers_ = 0;
@@ -183,10 +184,8 @@ class Task : public std::enable_shared_from_this<Task> {
     // connections (set when the length gave it fewer than it may use).
     int64_t startMs_ = 0;
     int64_t lengthMs_ = 0;
-    int64_t stretchMs_ = 0, stretchGot_ = 0;  // the start of the latest stretch that Grow judges
-    int64_t lastGot_ = 0, lastGotMs_ = 0;     // the bytes written when Grow last saw them grow
-    int64_t bestMs_ = 0, bestGot_ = 0;        // the fastest whole stretch so far: its length and bytes
-    int64_t trialMs_ = -1, trialGot_ = 0;     // when a connection on trial joined, and the bytes by then
+    PaceWatch pace_;                              // the stretches that Grow judges
+    int64_t trialMs_ = -1, trialGot_ = 0;         // when a connection on trial joined, and the bytes by then
     int64_t trialPaceMs_ = 0, trialPaceGot_ = 0;  // the fastest stretch before it
     int trialConn_ = 0;                           // the connection on trial
     std::atomic<bool> mayGrow_{false};

@@ -22,7 +22,7 @@ void Task::PlanBlocks(int32_t length, int64_t nowMs) {
         const int planned = ConnectionsFor(length, config_.connections, config_.options);
         blocks_.Split(length, planned, nowMs);
         lengthMs_ = nowMs;
-        stretchMs_ = lastGotMs_ = nowMs;
+        pace_.Start(nowMs);
         mayGrow_ = planned < config_.connections && length >= kMinSplitLength;
         return;
     }

@@ -55,25 +55,9 @@ void Task::Grow(int64_t nowMs) {
         // Under the run's own bandwidth cap, connections wait for it: a pause or a slow
         // stretch then says nothing of the host, so only the half-second rule judges.
         const bool capped = config_.options.rateLimit != nullptr;
-        if (in.got != lastGot_) {
-            lastGot_ = in.got;
-            lastGotMs_ = nowMs;
-        }
-        in.stalledMs = capped ? 0 : nowMs - lastGotMs_;
-        // The latest stretch, judged once it is long enough; the next one starts there.
-        if (nowMs - stretchMs_ >= kGrowGlanceMs) {
-            const int64_t ms = nowMs - stretchMs_, got = in.got - stretchGot_;
-            if (got * bestMs_ > bestGot_ * ms) {
-                bestMs_ = ms;
-                bestGot_ = got;
-            }
-            if (!capped) {
-                in.recentMs = ms;
-                in.recentGot = got;
-            }
-            stretchMs_ = nowMs;
-            stretchGot_ = in.got;
-        }
+        pace_.Note(nowMs, in.got, &in);
+        if (capped)
+            in.stalledMs = in.recentMs = in.recentGot = 0;
         in.trialMs = trialMs_;
         in.trialGot = trialGot_;
         in.trialPaceMs = trialPaceMs_;
@@ -94,8 +78,8 @@ void Task::Grow(int64_t nowMs) {
         mayGrow_ = step.trial;
         trialMs_ = step.trial ? nowMs : -1;
         trialGot_ = in.got;
-        trialPaceMs_ = bestMs_;
-        trialPaceGot_ = bestGot_;
+        trialPaceMs_ = pace_.bestMs();
+        trialPaceGot_ = pace_.bestGot();
         // The block with the most left is cut into equal parts: its owner keeps the first.
         const std::optional<size_t> most = blocks_.Largest([](const Block& b) { return int64_t{b.end} - b.next; });
         if (!most)

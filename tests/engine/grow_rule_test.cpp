@@ -93,5 +93,35 @@ TEST(GrowRuleTest, AddsConnectionsOnlyWhenTheRestWouldTakeLong) {
     }
 }
 
+// The pace the rule is given, tick by tick: the latest whole stretch, the fastest so far
+// (the first whole one counts, so a trial is never measured against the slow start), and
+// the time since the last byte.
+TEST(PaceWatchTest, StretchesAndStalls) {
+    struct Tick {
+        int64_t nowMs, got;
+        int64_t recentMs, recentGot, stalledMs, bestMs, bestGot;
+    };
+    const Tick ticks[] = {
+        {25, 1000, 0, 0, 0, 0, 0},                // no whole stretch yet
+        {150, 6000, 150, 6000, 0, 150, 6000},     // the first is the best so far
+        {300, 9000, 150, 3000, 0, 150, 6000},     // slower: the best stays
+        {475, 30000, 175, 21000, 0, 175, 21000},  // faster over a longer stretch
+        {500, 30000, 0, 0, 25, 175, 21000},       // nothing new for 25 ms
+        {650, 30000, 175, 0, 175, 175, 21000},    // a stretch without a byte: a stall
+    };
+    PaceWatch watch;
+    watch.Start(0);
+    for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.nowMs);
+        GrowInput in;
+        watch.Note(t.nowMs, t.got, &in);
+        EXPECT_EQ(in.recentMs, t.recentMs);
+        EXPECT_EQ(in.recentGot, t.recentGot);
+        EXPECT_EQ(in.stalledMs, t.stalledMs);
+        EXPECT_EQ(watch.bestMs(), t.bestMs);
+        EXPECT_EQ(watch.bestGot(), t.bestGot);
+    }
+}
+
 }  // namespace
 }  // namespace engine
