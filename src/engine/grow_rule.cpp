@@ -25,11 +25,14 @@ GrowStep NextGrowStep(const GrowInput& in, int64_t nowMs) {
         const bool stretch = in.trialPaceMs > 0;
         const int64_t beforeMs = stretch ? in.trialPaceMs : in.trialMs - in.sinceMs;
         const int64_t beforeGot = stretch ? in.trialPaceGot : in.trialGot;
-        // Rates compared cross-multiplied: (got since) / span against beforeGot / beforeMs.
-        const bool paid = (in.got - in.trialGot) * beforeMs * 100 > beforeGot * span * kGrowTrialGainPercent;
+        // Rates compared cross-multiplied: (got since) / span against beforeGot / beforeMs,
+        // which `before` connections brought; the gain asked is 1 / (share * before).
+        const int64_t before = std::max(in.running - 1, 1);
+        const int64_t share = kGrowTrialGainShare * before;
+        const bool paid = (in.got - in.trialGot) * beforeMs * share > beforeGot * span * (share + 1);
         if (!paid)
             return {0, false, true};
-        return {all, false, false};
+        return {std::min(all, 1), all > 0, false};
     }
     // The rest takes left * elapsed / got ms at this pace; compared cross-multiplied, so a
     // transfer that brought nothing yet counts as slow.

@@ -2,7 +2,7 @@
 // still to come would take clearly longer, at the pace the task has shown, than new
 // connections cost. A host that plainly holds a connection back (a stall after a burst, a
 // crawl) gets them all at once; a transfer that is merely long gets one on trial, and the
-// rest only when the trial raised the file's rate, since on a fast path more connections
+// next only when that one raised the file's rate, since on a fast path more connections
 // only share the same link and processor. Plain logic over a clock passed in.
 #pragma once
 
@@ -25,11 +25,12 @@ constexpr int64_t kGrowPlainlySlow = 4;
 constexpr int64_t kGrowWorthMs = 1500;
 constexpr int64_t kGrowSetupFactor = 2;
 // A trial connection is judged over this long at least (and twice the setup): the rate since
-// it joined must beat by a quarter the best that fewer connections showed over a stretch.
-// The best stretch, not the whole transfer, whose start was slower, nor the latest, which
-// a busy moment of the machine may have slowed.
+// it joined must beat the best that fewer connections showed over a stretch by a quarter of
+// what one more could add at most (n to n + 1: by 1/(4n)). The best stretch, not the whole
+// transfer, whose start was slower, nor the latest, which a busy moment of the machine may
+// have slowed. A trial that paid is followed by the next, one at a time.
 constexpr int64_t kGrowTrialMs = 300;
-constexpr int64_t kGrowTrialGainPercent = 125;
+constexpr int64_t kGrowTrialGainShare = 4;
 // Each connection gets at least this much of the rest. It lies beyond the receive buffer, so
 // a write that the owner has in flight never crosses a split point.
 constexpr int32_t kMinGrowPiece = 32 * 1024;

@@ -44,6 +44,13 @@ GrowInput AfterPace(GrowInput in, int64_t ms, int64_t got) {
     return in;
 }
 
+// A third connection on trial, joined at 600 ms when two had brought 200 KB/s at best.
+GrowInput Third(int64_t gotSince) {
+    GrowInput in = AfterPace(Trial(gotSince), 150, 30000);
+    in.running = 3;
+    return in;
+}
+
 TEST(GrowRuleTest, AddsConnectionsOnlyWhenTheRestWouldTakeLong) {
     struct Case {
         const char* name;
@@ -77,13 +84,17 @@ TEST(GrowRuleTest, AddsConnectionsOnlyWhenTheRestWouldTakeLong) {
         {"already at the maximum", Paced(24000, 5), 700, kNone},
         // The trial: 200 KB/s before it; judged 300 ms after it joined.
         {"trial too young to judge", Trial(200000), 600 + kGrowTrialMs - 1, kNone},
-        {"trial doubled the rate: the rest join", Trial(160000), 1000, {3, false, false}},
-        {"trial gained a quarter and a bit", Trial(100001), 1000, {3, false, false}},
+        {"trial doubled the rate: the next on trial", Trial(160000), 1000, kTrial},
+        {"trial gained a quarter and a bit", Trial(100001), 1000, kTrial},
         {"trial gained a quarter only: no more", Trial(100000), 1000, kDone},
         {"trial gained nothing: no more", Trial(80000), 1000, kDone},
         {"held back during the trial: the rest join", Stalled(Trial(1000), kGrowGlanceMs), 800, {3, false, false}},
         {"trial beat the slow start, not the best stretch", AfterPace(Trial(100001), 150, 60000), 1000, kDone},
-        {"trial beat the best stretch", AfterPace(Trial(100001), 150, 20000), 1000, {3, false, false}},
+        {"trial beat the best stretch", AfterPace(Trial(100001), 150, 20000), 1000, kTrial},
+        // A third on trial: two brought 200 KB/s, so it must bring an eighth more.
+        {"third gained an eighth and a bit", Third(90001), 1000, kTrial},
+        {"third gained an eighth only: no more", Third(90000), 1000, kDone},
+        {"third beat what one brought, not two", Third(50000), 1000, kDone},
     };
     for (const auto& c : cases) {
         const GrowStep step = NextGrowStep(c.in, c.nowMs);
