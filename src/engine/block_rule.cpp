@@ -42,12 +42,12 @@ Work Decide(const BlockTable& table, int conn, int64_t nowMs) {
     const std::optional<size_t> largest = table.Largest([conn](const Block& b) {
         return b.owner == 0 || b.owner == conn ? 0 : int64_t{b.end} - b.next;
     });
-    const int32_t largestLeft = largest ? table[*largest].end - table[*largest].next : 0;
+    const int64_t largestLeft = largest ? table[*largest].end - table[*largest].next : 0;
     size_t taken = table.size();
-    int32_t takenLeft = 0;
+    int64_t takenLeft = 0;
     for (size_t i = 0; i < table.size(); ++i) {
         const Block& b = table[i];
-        const int32_t left = b.end - b.next;
+        const int64_t left = b.end - b.next;
         if (b.owner == 0 || b.owner == conn || left <= 0)
             continue;
         // Never back to a connection it was taken from, and never in the middle of a write.
@@ -61,7 +61,7 @@ Work Decide(const BlockTable& table, int conn, int64_t nowMs) {
     }
     // Room for two: the owner keeps the first half and goes on; never a split inside the
     // owner's write in flight (a large read's can reach beyond the half).
-    int32_t half = 0;
+    int64_t half = 0;
     if (largest && largestLeft >= 2 * kMinSplitPiece) {
         const Block& b = table[*largest];
         half = std::max(b.next + largestLeft / 2, b.writing ? b.writeEnd : 0);

@@ -33,7 +33,7 @@ struct Work {
     enum class Kind { kNone, kUnserved, kShare, kTakeOver };
     Kind kind = Kind::kNone;
     size_t block = 0;  // the block taken up, or the one a part is split from
-    int32_t from = 0;  // share and takeover: where the new block starts
+    int64_t from = 0;  // share and takeover: where the new block starts
     int victim = 0;    // takeover: the owner whose answer is of no more use
 };
 

@@ -4,11 +4,11 @@
 
 namespace engine {
 
-void BlockTable::Split(int32_t length, int connections, int64_t nowMs) {
+void BlockTable::Split(int64_t length, int connections, int64_t nowMs) {
     blocks_.clear();
     paces_.clear();
     int n = length < kMinSplitLength ? 1 : connections < 1 ? 1 : connections;
-    int32_t each = length / n;
+    int64_t each = length / n;
     for (int i = 0; i < n; ++i) {
         Block b;
         b.start = each * i;
@@ -19,10 +19,10 @@ void BlockTable::Split(int32_t length, int connections, int64_t nowMs) {
     }
 }
 
-void BlockTable::SplitMissing(int32_t length, const std::vector<ByteRange>& missing, int connections, int64_t nowMs) {
+void BlockTable::SplitMissing(int64_t length, const std::vector<ByteRange>& missing, int connections, int64_t nowMs) {
     blocks_.clear();
     paces_.clear();
-    auto block = [nowMs](int32_t start, int32_t end, bool done) {
+    auto block = [nowMs](int64_t start, int64_t end, bool done) {
         Block b;
         b.start = start;
         b.end = end;
@@ -38,12 +38,12 @@ void BlockTable::SplitMissing(int32_t length, const std::vector<ByteRange>& miss
         if (!found || blocks_[*found].end - blocks_[*found].start < 2 * kMinSplitPiece)
             break;
         const size_t largest = *found;
-        const int32_t middle = blocks_[largest].start + (blocks_[largest].end - blocks_[largest].start) / 2;
+        const int64_t middle = blocks_[largest].start + (blocks_[largest].end - blocks_[largest].start) / 2;
         blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(largest) + 1,
                        block(middle, blocks_[largest].end, false));
         blocks_[largest].end = middle;
     }
-    int32_t at = 0;
+    int64_t at = 0;
     for (const ByteRange& m : missing) {
         if (m.start > at)
             blocks_.push_back(block(at, m.start, true));
@@ -67,7 +67,7 @@ void BlockTable::Own(size_t i, int conn, int64_t nowMs) {
     b.got = 0;
 }
 
-size_t BlockTable::SplitOff(size_t i, int32_t from, int conn, int victim, int64_t nowMs) {
+size_t BlockTable::SplitOff(size_t i, int64_t from, int conn, int victim, int64_t nowMs) {
     Block part;
     part.start = part.next = from;
     part.end = blocks_[i].end;
@@ -83,7 +83,7 @@ size_t BlockTable::SplitOff(size_t i, int32_t from, int conn, int victim, int64_
     return blocks_.size() - 1;
 }
 
-void BlockTable::Advance(size_t i, int32_t bytes, int64_t nowMs) {
+void BlockTable::Advance(size_t i, int64_t bytes, int64_t nowMs) {
     Block& b = blocks_[i];
     b.writing = false;
     if (bytes <= 0)

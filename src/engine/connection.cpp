@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "engine/connection_pool.h"
 #include "engine/events.h"
+#include "engine/file_version.h"
 #include "engine/request.h"
 #include "engine/resume.h"
 #include "engine/task.h"
@@ -36,19 +38,24 @@ Connection::Connection(std::shared_ptr<Task> task,
       backoff_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 31 +
                static_cast<uint64_t>(id)) {}
 
-int32_t Connection::Reached() const {
+int64_t Connection::Reached() const {
     return state_ == State::kBlock ? task_->Reached(block_) : 0;
 }
 
 void Connection::Run() {
     task_->Queue(kEventWorkerStarted, id_, 0, 0);
-    int32_t next = 0, end = 0;
+    int64_t next = 0, end = 0;
     if (state_ == State::kBlock && task_->Owns(id_, block_, &next, &end))
         task_->Queue(kEventFirstBlock, id_, next, end);
     int retries = 0;  // failures in a row that brought nothing
     for (;;) {
         brought_ = 0;
         Failure f = Attempt();
+        if (f == Failure::kAskAgain)
+            continue;  // the same block, asked in another way at once
+        // Another version of the file: no block of this task can be finished any more.
+        if (f == Failure::kChanged)
+            task_->Fail(f);
         // Its block goes back to the others: no slot for it, or the task retired it.
         if (left_ || signal_->retired())
             return Leave(kEventConnectionDone);
@@ -98,10 +105,10 @@ void Connection::Run() {
 
 Failure Connection::Attempt() {
     const TaskConfig& config = task_->config();
-    std::optional<int32_t> rangeFrom;
+    std::optional<int64_t> rangeFrom;
     rangeTo_.reset();
     if (state_ == State::kBlock) {
-        int32_t next = 0, end = 0;
+        int64_t next = 0, end = 0;
         if (!task_->Owns(id_, block_, &next, &end))
             return Failure::kNone;  // done or carried on by another
         rangeFrom = next;
@@ -121,13 +128,20 @@ Failure Connection::Attempt() {
     setup.buffer = buffer_.get();
     setup.readSize = ReadSize();
     setup.onRedirect = [this](const Url& target) { task_->SetUrl(target); };
+    // Block requests name the version they are for where the task asks so (file_version.h).
+    std::string ifRange;
+    if (rangeFrom && task_->AsksIfRange()) {
+        const auto& resume = config.options.resume;
+        ifRange = (resume && state_ == State::kFirst ? VersionOf(resume->validators, resume->length) : task_->Pinned())
+                      .IfRange();
+    }
     Exchanged x =
         Exchange(setup, task_->CurrentUrl(), TakeKept(), [&](const Url& url, bool absoluteForm, OutgoingRequest* out) {
-            return BuildFor(url, absoluteForm, rangeFrom, out);
+            return BuildFor(url, absoluteForm, rangeFrom, ifRange, out);
         });
     status_ = x.status();
     retryAfter_ = x.head.retryAfter();
-    Failure f = x.failure != Failure::kNone ? x.failure : CheckAnswer(x.head, rangeFrom);
+    Failure f = x.failure != Failure::kNone ? x.failure : CheckAnswer(x.head, rangeFrom, !ifRange.empty());
     if (f != Failure::kNone)
         return f;
     // Being served from here on, for those that the host refuses meanwhile.
@@ -139,14 +153,15 @@ Failure Connection::Attempt() {
     if (state_ == State::kFirst) {
         // The first answer of the task: it brings the length.
         const auto& resume = config.options.resume;
-        f = task_->OnLength(id_, resume ? resume->length : x.head.length(),
-                            Validators{x.head.etag(), x.head.lastModified()});
+        const FileVersion version = resume ? VersionOf(resume->validators, resume->length)
+                                           : VersionOf(x.head, x.head.length(), static_cast<int64_t>(std::time(nullptr)));
+        f = task_->OnLength(id_, version, Validators{x.head.etag(), x.head.lastModified()});
         if (f != Failure::kNone)
             return f;
         state_ = State::kBlock;
         block_ = 0;
     } else {
-        int32_t next = 0, end = 0;
+        int64_t next = 0, end = 0;
         if (!task_->Owns(id_, block_, &next, &end) || next != *rangeFrom)
             return Failure::kNone;
     }
@@ -167,7 +182,8 @@ std::string Connection::KeyFor(const Url& url) const {
 
 bool Connection::BuildFor(const Url& url,
                           bool absoluteForm,
-                          std::optional<int32_t> rangeFrom,
+                          std::optional<int64_t> rangeFrom,
+                          const std::string& ifRange,
                           OutgoingRequest* out) const {
     const TaskConfig& config = task_->config();
     RequestInput in{url,
@@ -177,9 +193,7 @@ bool Connection::BuildFor(const Url& url,
                     absoluteForm ? ProxyAuthorization(*config.proxy) : std::string(),
                     rangeTo_,
                     config.options.keepAlive,
-                    std::string()};
-    if (config.options.resume)
-        in.ifRange = IfRangeValue(config.options.resume->validators);
+                    ifRange};
     out->proxyCredentials = !in.proxyAuthorization.empty();
     return BuildRequest(in, &out->bytes);
 }

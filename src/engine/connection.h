@@ -52,8 +52,10 @@ class Connection {
     // The kept connection goes to the task's pool when the connection ends.
     void ReturnKept();
     std::string KeyFor(const Url& url) const;
-    bool BuildFor(const Url& url, bool absoluteForm, std::optional<int32_t> rangeFrom, OutgoingRequest* out) const;
-    Failure CheckAnswer(const ResponseHead& head, std::optional<int32_t> rangeFrom);
+    bool BuildFor(const Url& url, bool absoluteForm, std::optional<int64_t> rangeFrom, const std::string& ifRange,
+                  OutgoingRequest* out) const;
+    // Whether an answer may go into the file; `askedIfRange`: its request carried If-Range.
+    Failure CheckAnswer(const ResponseHead& head, std::optional<int64_t> rangeFrom, bool askedIfRange);
     Failure ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize);
     // connection_wait.cpp: the host's budget, the run's bandwidth cap and the waits.
     // A slot of the host's budget for the next request; false when the connection leaves its
@@ -71,7 +73,7 @@ class Connection {
     bool Pause(int64_t ms);
     size_t ReadSize();
     // The bytes of the block served so far, for the end events.
-    int32_t Reached() const;
+    int64_t Reached() const;
     // Makes room for a read of `size` bytes in an empty buffer.
     void FitBuffer(size_t size);
 
@@ -85,7 +87,7 @@ class Connection {
     engine::ReadSize reads_;
     int status_ = 0;                             // of the last answer head read, for the task's failure report
     int64_t brought_ = 0;                        // bytes the current attempt wrote to the file
-    std::optional<int32_t> rangeTo_;             // the last byte a block request asks for
+    std::optional<int64_t> rangeTo_;             // the last byte a block request asks for
     int64_t bodyLeft_ = 0;                       // of the answer being read
     std::unique_ptr<platform::NetStream> kept_;  // open for the next request (keep-alive)
     std::string keptKey_;                        // the server and route it leads to

@@ -102,7 +102,7 @@ RetryDecision Connection::AfterFailure(Failure f, bool progressed, int failuresI
 
 void Connection::Leave(int event) {
     DropSlot();
-    int32_t reached = 0;
+    int64_t reached = 0;
     if (state_ == State::kBlock) {
         task_->Release(id_, block_);
         reached = task_->Reached(block_);

@@ -63,10 +63,12 @@ class Download::Impl {
 
     std::vector<ByteRange> Written() { return task_ ? task_->WrittenRanges() : std::vector<ByteRange>(); }
 
-    int32_t Speed() { return Busy() ? task_->TakeSpeed() : 0; }
-    int32_t Done() { return Busy() ? task_->DoneLength() : 0; }
+    // The window's figures are 32 bits; its tasks never pass 2^31 - 1 bytes (kWindowMaxLength).
+    int32_t Speed() { return Busy() ? Clamp(task_->TakeSpeed()) : 0; }
+    int32_t Done() { return Busy() ? Clamp(task_->DoneLength()) : 0; }
 
   private:
+    static int32_t Clamp(int64_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
     std::shared_ptr<Task> task_;
 };
 

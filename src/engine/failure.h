@@ -19,7 +19,8 @@ enum class Failure {
     kHttpStatus,         // a status other than 200, 206, 301 and 302
     kUnsupportedScheme,  // an address (or a redirect's target) that is not http nor https
     kNoLength,
-    kBadLength,  // malformed, negative, 2 GB or more, or not the length known before
+    kBadLength,  // malformed, negative, beyond 2^63 - 1, or not the length known before
+    kTooLarge,   // longer than the front end can hold (the window: 2^31 - 1 bytes)
     kHeadTooLong,
     kRangeIgnored,     // a block request answered with the whole file
     kBadContentRange,  // a 206 that does not start at the byte asked for
@@ -30,7 +31,8 @@ enum class Failure {
     kFile,       // the target file could not be created or written
     kDiskFull,   // ... because the disk is full
     kAbandoned,  // event 18 answered with anything but 0 and 2, or no free name
-    kChanged,    // a resumed file is another version on the server now
+    kChanged,    // the server's file is another version than the one the task began on
+    kAskAgain,   // not a failure: the answer is of no use, the next request will be (asked at once)
 
     // TLS, not retried either: the same server would answer the same way.
     kTls,          // no TLS 1.2 or later in common with the server, or a broken handshake

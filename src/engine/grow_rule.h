@@ -33,7 +33,7 @@ constexpr int64_t kGrowTrialMs = 300;
 constexpr int64_t kGrowTrialGainShare = 4;
 // Each connection gets at least this much of the rest. It lies beyond the receive buffer, so
 // a write that the owner has in flight never crosses a split point.
-constexpr int32_t kMinGrowPiece = 32 * 1024;
+constexpr int64_t kMinGrowPiece = 32 * 1024;
 
 struct GrowInput {
     int running = 0;           // connections at work

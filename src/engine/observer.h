@@ -19,8 +19,8 @@ struct TaskReport {
     int httpStatus = 0;                // the answer's status, with Failure::kHttpStatus; the proxy's
                                        // status or SOCKS5 reply with a proxy's refusal
     std::string host;                  // of the address last asked for (after redirects)
-    int32_t length = -1;               // of the remote file; -1 until known
-    int32_t received = 0;              // bytes of the file this task wrote
+    int64_t length = -1;               // of the remote file; -1 until known
+    int64_t received = 0;              // bytes of the file this task wrote
     Validators validators;             // of the remote file, once its length is known
     int retries = 0;                   // waits of its connections before they asked again
     int waitStatus = -1;               // the latest wait: after this status (0: a network failure),
@@ -43,20 +43,20 @@ class TaskObserver {
 
     // On the first connection's thread, which waits for the answer; before anything is
     // created or written.
-    virtual FileDecision FileExists(int conn, int32_t localLength, int32_t remoteLength) = 0;
+    virtual FileDecision FileExists(int conn, int64_t localLength, int64_t remoteLength) = 0;
     // The file's length, once, after the file was created or opened.
-    virtual void LengthKnown(int conn, int32_t length) = 0;
+    virtual void LengthKnown(int conn, int64_t length) = 0;
     // Bytes just written to the file.
-    virtual void Data(int conn, int32_t bytes) = 0;
+    virtual void Data(int conn, int64_t bytes) = 0;
     virtual void Ended(const TaskReport& report) = 0;
 
     // The course of the connections, for a front end that follows it.
     virtual void ConnectionStarted(int /*conn*/) {}
     // The block [start, end) a connection serves from now on: its first, or a further one.
-    virtual void BlockTaken(int /*conn*/, int32_t /*start*/, int32_t /*end*/, bool /*first*/) {}
+    virtual void BlockTaken(int /*conn*/, int64_t /*start*/, int64_t /*end*/, bool /*first*/) {}
     // A connection's end: done (every block it could serve is complete) or failed (it gave
     // up, or the task stopped), with the offset its last block reached (0 without one).
-    virtual void ConnectionEnded(int /*conn*/, int32_t /*reached*/, bool /*failed*/) {}
+    virtual void ConnectionEnded(int /*conn*/, int64_t /*reached*/, bool /*failed*/) {}
 };
 
 }  // namespace engine

@@ -30,12 +30,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// Decimal digits only, below `limit`; false otherwise.
-bool ParseNumber(std::string_view s, int64_t limit, int64_t* out) {
-    return platform::ParseDigits(s, 18, limit - 1, out);
+// Decimal digits only, up to `max`; false otherwise.
+bool ParseNumber(std::string_view s, int64_t max, int64_t* out) {
+    return platform::ParseDigits(s, 19, max, out);
 }
 
-constexpr int64_t kTwoGiB = int64_t{1} << 31;
+// Lengths and offsets up to 2^63 - 1; a number beyond is not a length this side can hold.
+constexpr int64_t kLongest = INT64_MAX;
 
 }  // namespace
 
@@ -68,7 +69,7 @@ void ResponseHead::Line(const std::string& line) {
         std::string_view rest = sp == std::string::npos ? std::string_view() : std::string_view(line).substr(sp + 1);
         rest = Trim(rest);
         std::string_view code = rest.substr(0, rest.find(' '));
-        if (line.compare(0, 5, "HTTP/") != 0 || code.size() != 3 || !ParseNumber(code, 1000, &status)) {
+        if (line.compare(0, 5, "HTTP/") != 0 || code.size() != 3 || !ParseNumber(code, 999, &status)) {
             state_ = State::kError;
             error_ = Error::kBadStatusLine;
             return;
@@ -92,12 +93,12 @@ void ResponseHead::Line(const std::string& line) {
 void ResponseHead::Header(const std::string& name, const std::string& value) {
     if (EqualNoCase(name, "Content-Length")) {
         int64_t n = 0;
-        if (!ParseNumber(value, kTwoGiB, &n) || (lengthState_ == Length::kValid && length_ != n) ||
+        if (!ParseNumber(value, kLongest, &n) || (lengthState_ == Length::kValid && length_ != n) ||
             lengthState_ == Length::kMalformed) {
             lengthState_ = Length::kMalformed;
         } else {
             lengthState_ = Length::kValid;
-            length_ = static_cast<int32_t>(n);
+            length_ = static_cast<int64_t>(n);
         }
     } else if (EqualNoCase(name, "Connection")) {
         // A list of options: "close", "keep-alive", or header names.
@@ -115,6 +116,8 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         etag_ = value;
     } else if (EqualNoCase(name, "Last-Modified")) {
         lastModified_ = value;
+    } else if (EqualNoCase(name, "Date")) {
+        date_ = value;
     } else if (EqualNoCase(name, "Retry-After")) {
         retryAfter_ = value;
     } else if (EqualNoCase(name, "Transfer-Encoding")) {
@@ -132,11 +135,11 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
             return;
         int64_t first = 0, last = 0, total = -1;
-        if (!ParseNumber(v.substr(0, dash), kTwoGiB, &first) ||
-            !ParseNumber(v.substr(dash + 1, slash - dash - 1), kTwoGiB, &last) || last < first)
+        if (!ParseNumber(v.substr(0, dash), kLongest, &first) ||
+            !ParseNumber(v.substr(dash + 1, slash - dash - 1), kLongest, &last) || last < first)
             return;
         std::string_view t = v.substr(slash + 1);
-        if (t != "*" && !ParseNumber(t, kTwoGiB, &total))
+        if (t != "*" && !ParseNumber(t, kLongest, &total))
             return;
         rangeFirst_ = first;
         rangeLast_ = last;

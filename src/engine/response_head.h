@@ -22,7 +22,7 @@ class ResponseHead {
         kError,       // too long or no status on the first line
     };
     enum class Error { kNone, kTooLong, kBadStatusLine };
-    enum class Length { kAbsent, kValid, kMalformed };  // malformed: not digits, 2 GB or more, or conflicting
+    enum class Length { kAbsent, kValid, kMalformed };  // malformed: not digits, beyond 2^63 - 1, or conflicting
 
     // Consumes bytes up to the end of the head; returns how many it took. Once the state
     // is kDone or kError it takes nothing more.
@@ -32,7 +32,7 @@ class ResponseHead {
     Error error() const { return error_; }
     int status() const { return status_; }
     Length lengthState() const { return lengthState_; }
-    int32_t length() const { return length_; }  // valid only with Length::kValid
+    int64_t length() const { return length_; }  // valid only with Length::kValid
     const std::optional<std::string>& location() const { return location_; }
     // "Content-Range: bytes first-last/total"; total is -1 for "*".
     bool hasContentRange() const { return hasContentRange_; }
@@ -45,6 +45,8 @@ class ResponseHead {
     // The validators of the answer's file (ETag, Last-Modified); empty when absent.
     const std::string& etag() const { return etag_; }
     const std::string& lastModified() const { return lastModified_; }
+    // When the server sent the answer (its Date), as sent; empty when absent.
+    const std::string& date() const { return date_; }
     // How long a 503, 429 or other temporary answer asks the client to wait, as sent.
     const std::optional<std::string>& retryAfter() const { return retryAfter_; }
     // Whether the server keeps the connection open after this answer (RFC 9112 section 9.3):
@@ -61,13 +63,13 @@ class ResponseHead {
     std::string line_;
     int status_ = 0;
     Length lengthState_ = Length::kAbsent;
-    int32_t length_ = 0;
+    int64_t length_ = 0;
     std::optional<std::string> location_;
     bool hasContentRange_ = false;
     bool contentRangeValid_ = false;
     int64_t rangeFirst_ = 0, rangeLast_ = 0, rangeTotal_ = -1;
     bool transferCoded_ = false;
-    std::string etag_, lastModified_;
+    std::string etag_, lastModified_, date_;
     std::optional<std::string> retryAfter_;
     bool http11_ = false;
     bool connectionClose_ = false;

@@ -18,9 +18,9 @@ std::vector<ByteRange> MergeRanges(std::vector<ByteRange> ranges) {
     return out;
 }
 
-std::vector<ByteRange> MissingRanges(int32_t length, const std::vector<ByteRange>& done) {
+std::vector<ByteRange> MissingRanges(int64_t length, const std::vector<ByteRange>& done) {
     std::vector<ByteRange> missing;
-    int32_t at = 0;
+    int64_t at = 0;
     for (const ByteRange& r : MergeRanges(done)) {
         if (r.start >= length)
             break;
@@ -39,7 +39,7 @@ std::string IfRangeValue(const Validators& v) {
     return v.lastModified;
 }
 
-Failure CheckResumedAnswer(const ResponseHead& head, const ResumeFrom& resume, int32_t asked) {
+Failure CheckResumedAnswer(const ResponseHead& head, const ResumeFrom& resume, int64_t asked) {
     if (head.status() == 200)
         return Failure::kChanged;  // If-Range did not hold, or the server ignores ranges
     if (head.status() != 206 || !head.contentRangeValid() || head.rangeFirst() != asked)

@@ -9,16 +9,11 @@
 #include "engine/steady_time.h"
 
 namespace engine {
-namespace {
-
-int32_t ClampToInt32(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-}
-
-}  // namespace
-
 Task::Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer)
-    : config_(std::move(request)), url_(config_.url), observer_(std::move(observer)) {}
+    : config_(std::move(request)), url_(config_.url), observer_(std::move(observer)) {
+    if (const auto& resume = config_.options.resume)
+        asksIfRange_ = VersionOf(resume->validators, resume->length).Pinned();
+}
 
 Task::~Task() = default;
 
@@ -62,12 +57,12 @@ void Task::Detach() {
     }
 }
 
-int32_t Task::TakeSpeed() {
-    return Ended() ? 0 : ClampToInt32(speed_.exchange(0));
+int64_t Task::TakeSpeed() {
+    return Ended() ? 0 : speed_.exchange(0);
 }
 
-int32_t Task::DoneLength() const {
-    return Ended() ? 0 : ClampToInt32(done_.load());
+int64_t Task::DoneLength() const {
+    return Ended() ? 0 : done_.load();
 }
 
 Url Task::CurrentUrl() {
@@ -80,7 +75,7 @@ void Task::SetUrl(const Url& url) {
     url_ = url;
 }
 
-int32_t Task::FileLength() {
+int64_t Task::FileLength() {
     std::lock_guard lock(blockMutex_);
     return length_;
 }
@@ -100,7 +95,7 @@ TaskReport Task::Report() {
     r.fileCreated = created_;
     r.length = length_;
     r.validators = validators_;
-    r.received = ClampToInt32(done_.load());
+    r.received = done_.load();
     r.retries = Retries();
     if (!LastWait(&r.waitStatus, &r.waitUntilMs))
         r.waitStatus = -1;
@@ -113,6 +108,18 @@ void Task::NoteFailure(Failure f, int httpStatus) {
         return;
     failure_ = f;
     failureStatus_ = httpStatus;
+}
+
+void Task::Fail(Failure f) {
+    NoteFailure(f, 0);
+    if (!stopFlag())
+        failing_.store(true);
+    Stop();
+}
+
+FileVersion Task::Pinned() {
+    std::lock_guard lock(blockMutex_);
+    return pinned_;
 }
 
 void Task::NoteRetry(int httpStatus, int64_t untilMs) {
@@ -166,7 +173,7 @@ void Task::Deliver(const Event& e) {
     }
 }
 
-void Task::Queue(int code, int conn, int32_t v1, int32_t v2) {
+void Task::Queue(int code, int conn, int64_t v1, int64_t v2) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -271,7 +278,7 @@ void Task::Run() {
     {
         std::lock_guard lock(blockMutex_);
         complete_ = file_ && blocks_.AllComplete();
-        stopped_ = stopFlag();
+        stopped_ = stopFlag() && !failing_.load();
         CloseTarget();
     }
     TaskReport report = Report();
@@ -285,12 +292,17 @@ void Task::Run() {
     endedCv_.notify_all();
 }
 
-Failure Task::OnLength(int conn, int32_t length, const Validators& validators) {
+Failure Task::OnLength(int conn, const FileVersion& version, const Validators& validators) {
+    const int64_t length = version.length;
     size_t splitCount;
     {
         std::lock_guard lock(blockMutex_);
         length_ = length;
         validators_ = validators;
+        pinned_ = version;
+        // A resumed file asked If-Range from its first request on, unless its host refused.
+        if (!config_.options.resume)
+            asksIfRange_ = config_.options.pinning == Pinning::kAskAndCompare && version.Pinned();
         PlanBlocks(length, SteadyMs());
         splitCount = blocks_.size();
         blocks_[0].owner = conn;

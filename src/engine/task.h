@@ -21,6 +21,7 @@
 #include "engine/connection_signal.h"
 #include "engine/download_request.h"
 #include "engine/failure.h"
+#include "engine/file_version.h"
 #include "engine/grow_rule.h"
 #include "engine/observer.h"
 #include "engine/task_options.h"
@@ -53,8 +54,8 @@ class Task : public std::enable_shared_from_this<Task> {
     void Detach();
     TaskState State() const { return state_.load(std::memory_order_acquire); }
     bool Ended() const { return State() == TaskState::kEnded; }
-    int32_t TakeSpeed();
-    int32_t DoneLength() const;
+    int64_t TakeSpeed();
+    int64_t DoneLength() const;
     // How it went so far; once ended, how it ended.
     TaskReport Report();
 
@@ -63,7 +64,7 @@ class Task : public std::enable_shared_from_this<Task> {
     bool stopFlag() const { return State() >= TaskState::kStopping; }
     Url CurrentUrl();
     void SetUrl(const Url& url);  // a redirect: the new address for every later request
-    int32_t FileLength();         // -1 until known
+    int64_t FileLength();         // -1 until known
     int RunningConnections();
     // Keeps the first failure only: the later ones follow from it or say less.
     void NoteFailure(Failure f, int httpStatus);
@@ -78,7 +79,7 @@ class Task : public std::enable_shared_from_this<Task> {
     std::atomic<int> receiving{0};
 
     // An event (events.h) for the task thread to deliver to the observer in order.
-    void Queue(int code, int conn, int32_t v1, int32_t v2);
+    void Queue(int code, int conn, int64_t v1, int64_t v2);
     // Waits until the events queued so far are delivered: a question asked on a connection's
     // thread then comes after them.
     void DeliverQueued();
@@ -86,11 +87,21 @@ class Task : public std::enable_shared_from_this<Task> {
     // The first connection learnt the length (and the server's validators): event 6, the
     // exchange of event 18, the file, event 3, the blocks and the further connections. On
     // success it serves block 0.
-    Failure OnLength(int conn, int32_t length, const Validators& validators);
+    // `version` is the one every later answer must belong to (file_version.h).
+    Failure OnLength(int conn, const FileVersion& version, const Validators& validators);
     // The bytes written to the file so far (of a resumed file, with those written before),
     // in file order; and the validators of the server's file, once the length is known.
     std::vector<ByteRange> WrittenRanges();
     Validators FileValidators();
+    // The version the task holds its answers to, once the length is known.
+    FileVersion Pinned();
+    // Whether block requests carry If-Range now; a host that answered one with the same
+    // version's whole file is asked plainly from then on.
+    bool AsksIfRange() const { return asksIfRange_.load(std::memory_order_relaxed); }
+    void AskPlainly() { asksIfRange_.store(false, std::memory_order_relaxed); }
+    // A failure that dooms the whole file (its version changed): noted first, and every
+    // connection told to stop. The task ends as failed, not as stopped.
+    void Fail(Failure f);
 
     enum class WriteResult { kMore, kBlockDone, kLost, kFileError };
     // Writes answer bytes at the connection's position in `*block` (which is its `next`),
@@ -100,21 +111,21 @@ class Task : public std::enable_shared_from_this<Task> {
     // False when the connection no longer serves it.
     bool Claim(int conn, size_t block);
     // Whether the connection still serves the block, and where it goes on from.
-    bool Owns(int conn, size_t block, int32_t* next, int32_t* end);
+    bool Owns(int conn, size_t block, int64_t* next, int64_t* end);
     // A block for a connection that has finished its own, as the block rule decides: one that
     // nobody serves, a share of a large one, or the rest of a stalled or far slower one.
-    std::optional<size_t> FindWork(int conn, int32_t* next, int32_t* end);
+    std::optional<size_t> FindWork(int conn, int64_t* next, int64_t* end);
     // While a block is still being fetched by another connection, which an idle one may yet
     // relieve, waits up to `ms` or until a block completes or is released, or the task stops.
     // True when others are still at work afterwards.
     bool WaitWhileOthersAtWork(int conn, int ms);
     void Release(int conn, size_t block);
-    int32_t Reached(size_t block);
+    int64_t Reached(size_t block);
 
   private:
     struct Event {
         int code, conn;
-        int32_t v1, v2;
+        int64_t v1, v2;
     };
     void Run();
     // The observer, or nothing once detached; held for the call, so a detach during it
@@ -133,9 +144,9 @@ class Task : public std::enable_shared_from_this<Task> {
     void WorkerEnded(int conn);
     // task_file.cpp, under blockMutex_ where the blocks are touched. The blocks of the file:
     // all of it, or what a resumed file still misses.
-    void PlanBlocks(int32_t length, int64_t nowMs);
+    void PlanBlocks(int64_t length, int64_t nowMs);
     // Creates the target (after the exchange of event 18), or opens a resumed one.
-    Failure OpenTarget(int conn, int32_t length);
+    Failure OpenTarget(int conn, int64_t length);
     // Closes the file; one that the task created and did not fill is removed, unless the
     // front end keeps it.
     void CloseTarget();
@@ -178,8 +189,11 @@ class Task : public std::enable_shared_from_this<Task> {
     // How the task ended, set by its thread before the state becomes kEnded.
     bool complete_ = false;
     bool stopped_ = false;
-    int32_t length_ = -1;
+    int64_t length_ = -1;
     Validators validators_;
+    FileVersion pinned_;
+    std::atomic<bool> asksIfRange_{false};
+    std::atomic<bool> failing_{false};  // Fail was called: the stop is the task's own
     // When the task began and when its length became known; whether it may still add
     // connections (set when the length gave it fewer than it may use).
     int64_t startMs_ = 0;

@@ -12,11 +12,11 @@ namespace engine {
 
 // A split point lies at least this far beyond the owner's next byte, so a write that the
 // owner has in flight never crosses it.
-static_assert(kMinSplitPiece > static_cast<int32_t>(kReceiveBuffer));
+static_assert(kMinSplitPiece > static_cast<int64_t>(kReceiveBuffer));
 
 Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t size) {
     while (size > 0) {
-        int32_t at;
+        int64_t at;
         size_t take;
         platform::OutputFile* file;
         {
@@ -28,7 +28,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             b.started = true;
             b.writing = true;
             at = b.next;
-            b.writeEnd = at + static_cast<int32_t>(take);
+            b.writeEnd = at + static_cast<int64_t>(take);
             file = file_.get();
         }
         if (take > 0) {
@@ -41,12 +41,12 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             }
             done_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
             speed_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
-            Queue(kEventData, conn, static_cast<int32_t>(take), 0);
+            Queue(kEventData, conn, static_cast<int64_t>(take), 0);
             data += take;
             size -= take;
         }
         std::lock_guard lock(blockMutex_);
-        blocks_.Advance(*block, static_cast<int32_t>(take), SteadyMs());
+        blocks_.Advance(*block, static_cast<int64_t>(take), SteadyMs());
         Block& b = blocks_[*block];
         if (!b.Complete())
             continue;
@@ -71,7 +71,7 @@ bool Task::Claim(int conn, size_t block) {
     return true;
 }
 
-bool Task::Owns(int conn, size_t block, int32_t* next, int32_t* end) {
+bool Task::Owns(int conn, size_t block, int64_t* next, int64_t* end) {
     std::lock_guard lock(blockMutex_);
     if (block >= blocks_.size() || blocks_[block].owner != conn || blocks_[block].Complete())
         return false;
@@ -80,7 +80,7 @@ bool Task::Owns(int conn, size_t block, int32_t* next, int32_t* end) {
     return true;
 }
 
-std::optional<size_t> Task::FindWork(int conn, int32_t* next, int32_t* end) {
+std::optional<size_t> Task::FindWork(int conn, int64_t* next, int64_t* end) {
     std::lock_guard lock(blockMutex_);
     const int64_t now = SteadyMs();
     const Work work = Decide(blocks_, conn, now);
@@ -117,7 +117,7 @@ void Task::Release(int conn, size_t block) {
     }
 }
 
-int32_t Task::Reached(size_t block) {
+int64_t Task::Reached(size_t block) {
     std::lock_guard lock(blockMutex_);
     return block < blocks_.size() ? blocks_[block].next : 0;
 }

@@ -8,15 +8,16 @@
 
 namespace engine {
 
-int ConnectionsFor(int32_t length, int connections, const TaskOptions& options) {
+int ConnectionsFor(int64_t length, int connections, const TaskOptions& options) {
     if (options.earnConnections)
         return 1;
     if (options.minBytesPerConnection <= 0)
         return connections;
-    return std::clamp(length / options.minBytesPerConnection, 1, std::max(connections, 1));
+    return static_cast<int>(
+        std::clamp<int64_t>(length / options.minBytesPerConnection, 1, std::max(connections, 1)));
 }
 
-void Task::PlanBlocks(int32_t length, int64_t nowMs) {
+void Task::PlanBlocks(int64_t length, int64_t nowMs) {
     const auto& resume = config_.options.resume;
     if (!resume) {
         const int planned = ConnectionsFor(length, config_.connections, config_.options);
@@ -34,7 +35,7 @@ void Task::PlanBlocks(int32_t length, int64_t nowMs) {
         validators_.lastModified = resume->validators.lastModified;
 }
 
-Failure Task::OpenTarget(int conn, int32_t length) {
+Failure Task::OpenTarget(int conn, int64_t length) {
     std::string path = config_.targetPath;
     if (path.size() > kMaxTargetPath)
         return Failure::kPathTooLong;
@@ -56,7 +57,7 @@ Failure Task::OpenTarget(int conn, int32_t length) {
         DeliverQueued();
         auto observer = Observer();
         const FileDecision answer =
-            observer ? observer->FileExists(conn, static_cast<int32_t>(std::min<int64_t>(existing, INT32_MAX)), length)
+            observer ? observer->FileExists(conn, existing, length)
                      : FileDecision::kAbandon;
         if (answer == FileDecision::kNewName) {
             auto taken = [](const std::string& name) {

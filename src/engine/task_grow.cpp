@@ -87,7 +87,7 @@ void Task::Grow(int64_t nowMs) {
         const size_t largest = *most;
         // Past the owner's write in flight: a large read's may reach beyond a piece.
         const Block& b = blocks_[largest];
-        const int32_t from = b.writing ? std::max(b.next, b.writeEnd) : b.next;
+        const int64_t from = b.writing ? std::max(b.next, b.writeEnd) : b.next;
         const int64_t left = b.end - from;
         if (left <= add)
             return;
@@ -97,7 +97,7 @@ void Task::Grow(int64_t nowMs) {
                 std::lock_guard inner(mutex_);
                 id = nextConn_++;
             }
-            const auto at = static_cast<int32_t>(from + left * k / (add + 1));
+            const auto at = static_cast<int64_t>(from + left * k / (add + 1));
             added.emplace_back(id, blocks_.SplitOff(largest, at, id, 0, nowMs));
         }
         if (step.trial)

@@ -2,6 +2,7 @@
 // so its tasks behave exactly as its record says; the terminal program sets what it needs.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,8 +13,8 @@ namespace engine {
 
 // Bytes [start, end) of the file.
 struct ByteRange {
-    int32_t start = 0;
-    int32_t end = 0;
+    int64_t start = 0;
+    int64_t end = 0;
     bool operator==(const ByteRange& o) const { return start == o.start && end == o.end; }
 };
 
@@ -26,10 +27,26 @@ struct Validators {
 // A file that an earlier run began at the target path: its length, the validators the
 // server gave then, and the ranges already written there.
 struct ResumeFrom {
-    int32_t length = 0;
+    int64_t length = 0;
     Validators validators;
     std::vector<ByteRange> done;
 };
+// The window's figures are signed 32-bit byte counts: its tasks take no longer file.
+constexpr int64_t kWindowLongestFile = INT32_MAX;
+
+// How the answers for a file's blocks are held to the version of its first answer.
+enum class Pinning {
+    // Each is compared with the first answer's validators and length; the requests stay as
+    // they are (the window's bytes).
+    kCompare,
+    // Each block request also carries If-Range, so a server whose file changed answers 200
+    // with the new version; a host that answers 200 with the same version is asked plainly.
+    kAskAndCompare,
+    // The validators are not to be trusted (they changed while the bytes may not have): only
+    // the length is held.
+    kLengthOnly,
+};
+
 class ConnectionPool;
 class HostBudgets;
 class RateLimiter;
@@ -42,13 +59,18 @@ struct TaskOptions {
     // A task that ends without the whole file leaves the file it created, for the front end
     // to continue later; without it the engine removes that file (never one it found).
     bool keepPartial = false;
+    // Every answer after the first belongs to its version, or the task fails with kChanged
+    // and removes what it created (unless keepPartial).
+    Pinning pinning = Pinning::kCompare;
+    // A longer file fails the task with kTooLarge before anything is created.
+    int64_t longestFile = kWindowLongestFile;
 
     // Requests that fit the file. With none of these set, every block request is open-ended
     // and every connection closes after its one answer.
     //
     // Each connection gets at least this many bytes of the file: a shorter file is split
     // among fewer connections, down to one (0: the record's count for every file).
-    int32_t minBytesPerConnection = 0;
+    int64_t minBytesPerConnection = 0;
     // Every file starts on one connection, and more join only when its pace shows that the
     // rest would take long (grow_rule.h): one connection serves a fast path best, a host that
     // throttles each connection still gets them all.
@@ -86,6 +108,6 @@ struct TaskOptions {
 };
 
 // How many connections a file of `length` bytes is split among.
-int ConnectionsFor(int32_t length, int connections, const TaskOptions& options);
+int ConnectionsFor(int64_t length, int connections, const TaskOptions& options);
 
 }  // namespace engine

@@ -28,7 +28,8 @@ constexpr Reason kReasons[] = {
     {Failure::kHttpStatus, "HTTP status", false},
     {Failure::kUnsupportedScheme, "the address's scheme is not supported", false},
     {Failure::kNoLength, "no length", false},
-    {Failure::kBadLength, "bad length", false},
+    {Failure::kBadLength, "the server's length is malformed, negative or beyond 2^63 - 1 bytes", false},
+    {Failure::kTooLarge, "the file is longer than this program can hold", false},
     {Failure::kHeadTooLong, "answer head too long", false},
     {Failure::kRangeIgnored, "server ignored the range", false},
     {Failure::kBadContentRange, "wrong range in the answer", false},
@@ -39,7 +40,7 @@ constexpr Reason kReasons[] = {
     {Failure::kFile, "cannot create or write the file", false},
     {Failure::kDiskFull, "the disk is full", false},
     {Failure::kAbandoned, "a file is in the way", false},
-    {Failure::kChanged, "the file on the server changed", false},
+    {Failure::kChanged, "the file changed on the server during the download", false},
     {Failure::kTls, "TLS handshake failed", true},
     {Failure::kCertificate, "the server's certificate is not trusted", true},
 };

@@ -135,6 +135,12 @@ JobResult Download(const std::string& audio,
         return fail("interrupted");
 
     Transferred t;
+    // Every block is held to the first answer's version. A change starts the file again on
+    // the new one; a second change in this run says more of the server's validators than of
+    // its file (mirrors with a tag per edge, tokenised addresses), so the last try trusts
+    // them no more and takes the file in one answer, as curl and wget do.
+    engine::Pinning pinning = engine::Pinning::kAskAndCompare;
+    int changes = 0;
     for (;;) {
         r.resumedBytes = resume ? DoneBytes(resume->done) : 0;
         if (resume && engine::MissingRanges(resume->length, resume->done).empty()) {
@@ -144,19 +150,29 @@ JobResult Download(const std::string& audio,
             break;
         }
         // The live line names the file alone; the folder is the same for all.
-        t = Transfer(audio, route ? &route->address : nullptr, part, s, resume, progress, [&] {
+        t = Transfer(audio, route ? &route->address : nullptr, part, s, resume, pinning, progress, [&] {
             progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
             if (notice)
                 notice(context, r);
         });
         if (!t.added)
             return fail("audio download failed: not a download address");
-        if (!resume || t.report.failure != engine::Failure::kChanged)
+        if (t.interrupted || t.report.failure != engine::Failure::kChanged)
             break;
-        // The server's file is another one now: what the .part holds is of no use.
+        // The server's file is another one now: what the .part holds is of no use, and
+        // none of it may be continued later.
         if (!part.Discard())
             return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part.path())));
-        r.restart = "the file on the server changed";
+        if (pinning == engine::Pinning::kLengthOnly) {
+            r.changedOnServer = true;
+            return fail("the file changed on the server during the download");
+        }
+        if (++changes == 1) {
+            r.restart = "the file on the server changed";
+        } else {
+            r.restart = "the server's validators changed again; once more on one connection";
+            pinning = engine::Pinning::kLengthOnly;
+        }
         resume.reset();
     }
     if (s.pacing)

@@ -59,7 +59,9 @@ struct JobResult {
     std::string reason;  // empty for complete
     int64_t resumedBytes = 0;  // already in the .part from an earlier run
     bool partKept = false;     // a failure left NAME.part and its record for the next run
-    std::string restart;       // why an earlier run's .part was given up; empty if it was not
+    std::string restart;       // why the download started over (an earlier run's .part given up, or
+                               // the file changed on the server); empty if it did not
+    bool changedOnServer = false;  // failed: the file kept changing on the server during the download
     int retries = 0;           // requests asked again after a failure or a temporary answer
     // A complete download whose .part still has to reach the disk and take its name: the
     // caller runs this (on any thread) before the result is final. It may turn the result

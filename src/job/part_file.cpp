@@ -35,7 +35,7 @@ PartFile::Start PartFile::Prepare(bool noContinue, engine::ResumeFrom* resume, s
     return Discard() ? Start::kFresh : Start::kBlocked;
 }
 
-bool PartFile::Save(int32_t length,
+bool PartFile::Save(int64_t length,
                     const engine::Validators& validators,
                     const std::vector<engine::ByteRange>& written) {
     std::string bytes;

@@ -27,7 +27,7 @@ class PartFile {
 
     // Saves the record of the ranges written. The .part's data reaches the disk first, so
     // the record never names bytes that a power cut could still take away.
-    bool Save(int32_t length, const engine::Validators& validators, const std::vector<engine::ByteRange>& written);
+    bool Save(int64_t length, const engine::Validators& validators, const std::vector<engine::ByteRange>& written);
 
     // Removes the .part and its record; true when neither is left.
     bool Discard();

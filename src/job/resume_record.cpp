@@ -30,13 +30,9 @@ bool Plain(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
-// Decimal digits only, no sign, no leading zero, at most 2^31 - 1.
-bool ParseInt(std::string_view s, int32_t* out) {
-    int64_t v = 0;
-    if ((s.size() > 1 && s[0] == '0') || !platform::ParseDigits(s, 10, INT32_MAX, &v))
-        return false;
-    *out = static_cast<int32_t>(v);
-    return true;
+// Decimal digits only, no sign, no leading zero, at most 2^63 - 1.
+bool ParseInt(std::string_view s, int64_t* out) {
+    return !(s.size() > 1 && s[0] == '0') && platform::ParseDigits(s, 19, INT64_MAX, out);
 }
 
 // Takes the next line, which must begin with `key`; *value is the rest of it.
@@ -92,7 +88,7 @@ bool ReadRecord(const std::string& bytes, ResumeRecord* record) {
     if (!Take(&rest, "last-modified ", &value))
         return false;
     r.validators.lastModified = value;
-    int32_t at = -1;  // the end of the previous range: the next starts beyond it
+    int64_t at = -1;  // the end of the previous range: the next starts beyond it
     while (!rest.empty()) {
         if (!Take(&rest, "done ", &value))
             return false;

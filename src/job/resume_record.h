@@ -16,7 +16,7 @@ constexpr size_t kMaxRecordSize = 1 << 20;
 
 struct ResumeRecord {
     std::string address;  // the audio address as the engine is given it
-    int32_t length = 0;   // of the file, > 0
+    int64_t length = 0;   // of the file, > 0
     engine::Validators validators;
     std::vector<engine::ByteRange> done;  // in file order, apart, inside [0, length)
 };

@@ -1,6 +1,7 @@
 #include "job/transfer.h"
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -35,12 +36,12 @@ class TransferObserver : public engine::TaskObserver {
 
     // The .part was cleared before the task started, so a file standing there now is
     // another program's: leave it alone.
-    engine::FileDecision FileExists(int, int32_t, int32_t) override { return engine::FileDecision::kAbandon; }
-    void LengthKnown(int, int32_t length) override {
+    engine::FileDecision FileExists(int, int64_t, int64_t) override { return engine::FileDecision::kAbandon; }
+    void LengthKnown(int, int64_t length) override {
         length_ = length;
         progress_.Update(resumed_ + done_, length_);
     }
-    void Data(int, int32_t bytes) override {
+    void Data(int, int64_t bytes) override {
         done_ += bytes;
         progress_.Update(resumed_ + done_, length_);
     }
@@ -82,6 +83,7 @@ Transferred Transfer(const std::string& audio,
                      PartFile& part,
                      const JobSettings& s,
                      const std::optional<engine::ResumeFrom>& resume,
+                     engine::Pinning pinning,
                      JobProgress& progress,
                      const std::function<void()>& started) {
     Transferred t;
@@ -91,7 +93,7 @@ Transferred Transfer(const std::string& audio,
     if (proxy)
         request.proxy = *proxy;
     request.targetPath = part.path();
-    request.connections = s.connections;
+    request.connections = pinning == engine::Pinning::kLengthOnly ? 1 : s.connections;
     request.stopWait = kStopWaitMs;
     request.connectTimeout = kConnectTimeoutMs;
     request.sendTimeout = kSendTimeoutMs;
@@ -107,6 +109,8 @@ Transferred Transfer(const std::string& audio,
     options.pool = s.pool;
     options.resume = resume;
     options.keepPartial = true;  // this program decides what becomes of the .part
+    options.pinning = pinning;
+    options.longestFile = INT64_MAX;
     options.hostNotFoundIsFinal = true;
     options.writebackBytes = kWritebackBytes;
     options.mostPerRead = kMostPerRead;

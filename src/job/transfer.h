@@ -22,11 +22,13 @@ struct Transferred {
 };
 
 // `proxy` is the route of the audio (nothing: direct); `started` is called once the task runs.
+// With kLengthOnly the file comes over one connection: its one answer is one version.
 Transferred Transfer(const std::string& audio,
                      const engine::ProxyAddress* proxy,
                      PartFile& part,
                      const JobSettings& s,
                      const std::optional<engine::ResumeFrom>& resume,
+                     engine::Pinning pinning,
                      JobProgress& progress,
                      const std::function<void()>& started);
 

@@ -9,9 +9,10 @@ bool ParseDigits(std::string_view s, size_t maxDigits, int64_t max, int64_t* out
     for (char c : s) {
         if (c < '0' || c > '9')
             return false;
-        v = v * 10 + (c - '0');
-        if (v > max)
-            return false;  // also before it could overflow
+        const int digit = c - '0';
+        if (max - digit < 0 || v > (max - digit) / 10)
+            return false;  // beyond `max`, checked before it could overflow
+        v = v * 10 + digit;
     }
     *out = v;
     return true;

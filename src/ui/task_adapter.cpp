@@ -14,7 +14,7 @@ class EventRoutineAdapter : public TaskObserver {
   public:
     explicit EventRoutineAdapter(EventRoutine routine) : routine_(routine), handle_(nextTaskHandle.fetch_add(1)) {}
 
-    FileDecision FileExists(int conn, int32_t localLength, int32_t remoteLength) override {
+    FileDecision FileExists(int conn, int64_t localLength, int64_t remoteLength) override {
         switch (Raise(kEventFileExists, conn, localLength, remoteLength)) {
             case 0:
                 return FileDecision::kNewName;
@@ -24,24 +24,27 @@ class EventRoutineAdapter : public TaskObserver {
                 return FileDecision::kAbandon;
         }
     }
-    void LengthKnown(int conn, int32_t length) override { Raise(kEventLength, conn, length, 0); }
-    void Data(int conn, int32_t bytes) override { Raise(kEventData, conn, bytes, 0); }
+    void LengthKnown(int conn, int64_t length) override { Raise(kEventLength, conn, length, 0); }
+    void Data(int conn, int64_t bytes) override { Raise(kEventData, conn, bytes, 0); }
     void ConnectionStarted(int conn) override { Raise(kEventWorkerStarted, conn, 0, 0); }
-    void BlockTaken(int conn, int32_t start, int32_t end, bool first) override {
+    void BlockTaken(int conn, int64_t start, int64_t end, bool first) override {
         Raise(first ? kEventFirstBlock : kEventNextBlock, conn, start, end);
     }
-    void ConnectionEnded(int conn, int32_t reached, bool failed) override {
+    void ConnectionEnded(int conn, int64_t reached, bool failed) override {
         Raise(failed ? kEventConnectionFailed : kEventConnectionDone, conn, reached, 0);
     }
     void Ended(const TaskReport& report) override {
         // A stopped task tells what it received; any other the length as far as known.
-        Raise(kEventTaskEnded, 0, report.stopped ? report.received : std::max(report.length, 0), 0);
+        Raise(kEventTaskEnded, 0, report.stopped ? report.received : std::max<int64_t>(report.length, 0), 0);
     }
 
   private:
-    int32_t Raise(int code, int conn, int32_t v1, int32_t v2) {
-        return routine_ ? routine_(code, conn, v1, v2, handle_) : 0;
+    // The window's tasks stay below 2^31 bytes (kWindowMaxLength), so every figure fits;
+    // a local file's length is the one that may not, and is shown at most as 2^31 - 1.
+    int32_t Raise(int code, int conn, int64_t v1, int64_t v2) {
+        return routine_ ? routine_(code, conn, Fit(v1), Fit(v2), handle_) : 0;
     }
+    static int32_t Fit(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
     const EventRoutine routine_;
     const int32_t handle_;

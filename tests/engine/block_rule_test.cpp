@@ -14,9 +14,9 @@ namespace {
 // the connection's answer number `stallFrom` on.
 struct Answers {
     int latencyMs;
-    int32_t burst;
+    int64_t burst;
     int everyMs;
-    int32_t stallAfter = -1;
+    int64_t stallAfter = -1;
     int stallFrom = 0;
 };
 
@@ -35,11 +35,11 @@ struct Simulation {
     int requests = 0;
     int64_t doneAt = -1;
 
-    void Run(int32_t length, const std::vector<Answers>& answers, int64_t limitMs) {
+    void Run(int64_t length, const std::vector<Answers>& answers, int64_t limitMs) {
         struct Conn {
             std::optional<size_t> block;
             int64_t answerAt = 0;
-            int32_t delivered = 0;
+            int64_t delivered = 0;
             int answer = 0;
         };
         std::vector<Conn> conns(answers.size());
@@ -63,7 +63,7 @@ struct Simulation {
                 if (a.stallAfter >= 0 && conn.answer >= a.stallFrom)
                     due = std::min<int64_t>(due, a.stallAfter);
                 Block& b = table[*conn.block];
-                const int32_t n = static_cast<int32_t>(std::min<int64_t>(due - conn.delivered, b.end - b.next));
+                const int64_t n = static_cast<int64_t>(std::min<int64_t>(due - conn.delivered, b.end - b.next));
                 if (n > 0) {
                     table.Advance(*conn.block, n, now);
                     conn.delivered += n;
@@ -109,7 +109,7 @@ TEST(BlockRuleTest, DeliveryPatterns) {
     const Answers stallLater{10, 10240, 10, 8192, 1};   // ... every answer but the first
     struct Case {
         const char* name;
-        int32_t length;
+        int64_t length;
         std::vector<Answers> answers;  // one per connection
         int64_t doneBy;                // -1: must not complete within the limit
         int minTakeOvers, maxTakeOvers;
@@ -181,12 +181,12 @@ TEST(BlockRuleTest, StalledBlockIsRelievedWithinASecondAndAHalf) {
 }
 
 TEST(BlockRuleTest, ShareNeverSplitsInsideTheOwnersWriteInFlight) {
-    constexpr int32_t kKiB = 1024;
+    constexpr int64_t kKiB = 1024;
     struct Case {
         const char* name;
-        int32_t left;      // of the owner's block
-        int32_t inFlight;  // bytes its owner is writing right now (0: none)
-        int32_t from;      // where the share begins, from the owner's next byte (-1: no share)
+        int64_t left;      // of the owner's block
+        int64_t inFlight;  // bytes its owner is writing right now (0: none)
+        int64_t from;      // where the share begins, from the owner's next byte (-1: no share)
     };
     const Case cases[] = {
         {"no write: halves", 512 * kKiB, 0, 256 * kKiB},

@@ -12,9 +12,9 @@ namespace {
 
 TEST(BlocksTest, Split) {
     struct Case {
-        int32_t length;
+        int64_t length;
         int connections;
-        std::vector<std::pair<int32_t, int32_t>> blocks;
+        std::vector<std::pair<int64_t, int64_t>> blocks;
     };
     const Case cases[] = {
         {1, 5, {{0, 1}}},
@@ -67,7 +67,7 @@ TEST(BlocksTest, IdleConnectionsTakeOverWork) {
     t.Advance(*half, t[*half].end - t[*half].next - 2 * kMinSplitPiece + 1, 50);
     EXPECT_EQ(Decide(t, 4, 50 + kStallMs - 1).kind, Work::Kind::kNone);
     // Its owner stood still too long: connection 4 takes over all that is left.
-    int32_t rest = t[*half].next;
+    int64_t rest = t[*half].next;
     w = Decide(t, 4, 50 + kStallMs);
     ASSERT_EQ(w.kind, Work::Kind::kTakeOver);
     EXPECT_EQ(w.victim, 3);

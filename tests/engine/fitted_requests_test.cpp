@@ -17,7 +17,7 @@ using testsupport::FileOptions;
 using testsupport::MakeContent;
 using testsupport::ServeFile;
 
-constexpr int32_t kMiB = 1024 * 1024;
+constexpr int64_t kMiB = 1024 * 1024;
 
 TaskOptions Fitted() {
     TaskOptions o;
@@ -194,7 +194,7 @@ TEST_F(FittedRequestsTest, LargeReadsKeepEveryByteInItsPlace) {
         const std::vector<engine::ByteRange> written = engine::GetWrittenRanges(d);
         ASSERT_EQ(written.size(), 1u);
         EXPECT_EQ(written[0].start, 0);
-        EXPECT_EQ(written[0].end, static_cast<int32_t>(content->size()));
+        EXPECT_EQ(written[0].end, static_cast<int64_t>(content->size()));
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / "big.mp3"), *content));
         // No byte written twice: a block split inside a write in flight is written by both.
         int64_t data = 0;

@@ -16,15 +16,15 @@ class Recorder : public engine::TaskObserver {
   public:
     engine::FileDecision decision = engine::FileDecision::kNewName;
 
-    engine::FileDecision FileExists(int, int32_t, int32_t) override {
+    engine::FileDecision FileExists(int, int64_t, int64_t) override {
         Note("exists");
         return decision;
     }
-    void LengthKnown(int, int32_t length) override {
+    void LengthKnown(int, int64_t length) override {
         Note("length");
         length_ = length;
     }
-    void Data(int, int32_t bytes) override {
+    void Data(int, int64_t bytes) override {
         std::lock_guard lock(mutex_);
         data_ += bytes;
         if (calls_.empty() || calls_.back() != "data")
@@ -52,7 +52,7 @@ class Recorder : public engine::TaskObserver {
     }
     engine::TaskReport report_;  // read after WaitForEnd, as data_
     int64_t data_ = 0;
-    int32_t length_ = -1;
+    int64_t length_ = -1;
 
   private:
     void Note(const char* what) {
@@ -86,14 +86,14 @@ TEST_F(ObserverTest, HearsTheTaskAndItsReport) {
     EXPECT_FALSE(engine::StartTask(d, Request("/t.mp3", "u.mp3"), std::make_shared<Recorder>()));
     ASSERT_TRUE(rec->WaitForEnd());
     EXPECT_EQ(rec->Calls(), (std::vector<std::string>{"length", "data", "ended"}));
-    EXPECT_EQ(rec->length_, static_cast<int32_t>(content->size()));
+    EXPECT_EQ(rec->length_, static_cast<int64_t>(content->size()));
     EXPECT_EQ(rec->data_, static_cast<int64_t>(content->size()));
     const engine::TaskReport& r = rec->report_;
     EXPECT_TRUE(r.complete);
     EXPECT_FALSE(r.stopped);
     EXPECT_TRUE(r.fileCreated);
     EXPECT_EQ(r.failure, engine::Failure::kNone);
-    EXPECT_EQ(r.length, static_cast<int32_t>(content->size()));
+    EXPECT_EQ(r.length, static_cast<int64_t>(content->size()));
     EXPECT_EQ(r.received, r.length);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "t.mp3"), *content));
     // The object is free once Ended has returned, and tells the same afterwards.
@@ -137,7 +137,7 @@ TEST_F(ObserverTest, DestroyedTaskEndsStopped) {
     EXPECT_TRUE(rec->report_.stopped);
     EXPECT_FALSE(rec->report_.complete);
     EXPECT_GT(rec->report_.received, 0);
-    EXPECT_LT(rec->report_.received, static_cast<int32_t>(content->size()));
+    EXPECT_LT(rec->report_.received, static_cast<int64_t>(content->size()));
 }
 
 }  // namespace

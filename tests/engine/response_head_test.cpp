@@ -14,7 +14,7 @@ struct Case {
     State state;
     int status;
     Length length;
-    int32_t lengthValue;
+    int64_t lengthValue;
 };
 
 // Where the head ends: after the first empty line.
@@ -60,8 +60,11 @@ TEST(ResponseHeadTest, StatusAndLength) {
         {"lower case, bare LF", "HTTP/1.0 206 Partial\ncontent-length:  7 \n\nxx", State::kDone, 206, Length::kValid,
          7},
         {"no length", ok + "Server: x\r\n\r\n", State::kDone, 200, Length::kAbsent, 0},
-        {"largest", ok + "Content-Length: 2147483647\r\n\r\n", State::kDone, 200, Length::kValid, 2147483647},
-        {"2 GB", ok + "Content-Length: 2147483648\r\n\r\n", State::kDone, 200, Length::kMalformed, 0},
+        {"2 GiB", ok + "Content-Length: 2147483648\r\n\r\n", State::kDone, 200, Length::kValid, 2147483648},
+        {"4 GiB + 1", ok + "Content-Length: 4294967297\r\n\r\n", State::kDone, 200, Length::kValid, 4294967297},
+        {"largest", ok + "Content-Length: 9223372036854775807\r\n\r\n", State::kDone, 200, Length::kValid,
+         INT64_MAX},
+        {"2^63", ok + "Content-Length: 9223372036854775808\r\n\r\n", State::kDone, 200, Length::kMalformed, 0},
         {"huge", ok + "Content-Length: 99999999999999999999999\r\n\r\n", State::kDone, 200, Length::kMalformed, 0},
         {"negative", ok + "Content-Length: -1\r\n\r\n", State::kDone, 200, Length::kMalformed, 0},
         {"empty", ok + "Content-Length: \r\n\r\n", State::kDone, 200, Length::kMalformed, 0},
@@ -106,7 +109,7 @@ TEST(ResponseHeadTest, LocationContentRangeAndCoding) {
             EXPECT_FALSE(h.transferCoded());
         });
     const char* badRanges[] = {"bytes 5-4/10", "bytes */10",  "items 0-1/2",
-                               "bytes 1-2",    "bytes a-2/3", "bytes 0-1/2147483648"};
+                               "bytes 1-2",    "bytes a-2/3", "bytes 0-1/9223372036854775808"};
     for (const char* r : badRanges) {
         SCOPED_TRACE(r);
         std::string in = std::string("HTTP/1.1 206 P\r\nContent-Range: ") + r + "\r\n\r\n";

@@ -27,7 +27,7 @@ class ResumeNetTest : public EngineTest {
         WriteFile(dir_ / "x.mp3", part);
         TaskOptions o;
         o.keepPartial = true;
-        o.resume = engine::ResumeFrom{static_cast<int32_t>(content.size()), {etag, ""}, std::move(done)};
+        o.resume = engine::ResumeFrom{static_cast<int64_t>(content.size()), {etag, ""}, std::move(done)};
         return o;
     }
 };
@@ -54,7 +54,7 @@ TEST_F(ResumeNetTest, OnlyTheMissingRangesAreAskedForWithIfRange) {
         EXPECT_EQ(r.Header("If-Range").value_or(""), "\"v1\"");
         auto range = r.Header("Range");
         ASSERT_TRUE(range);
-        const int32_t from = std::stoi(range->substr(6));
+        const int64_t from = std::stoll(range->substr(6));
         EXPECT_TRUE(std::any_of(missing.begin(), missing.end(),
                                 [&](const ByteRange& m) { return from >= m.start && from < m.end; }));
     }

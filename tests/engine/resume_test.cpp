@@ -17,7 +17,7 @@ using Ranges = std::vector<ByteRange>;
 TEST(ResumeTest, MissingRanges) {
     struct Case {
         const char* name;
-        int32_t length;
+        int64_t length;
         Ranges done, missing;
     };
     const Case cases[] = {
@@ -36,12 +36,12 @@ TEST(ResumeTest, MissingRanges) {
 TEST(ResumeTest, SplitMissingServesTheGapsFirstAndHalvesLargeOnes) {
     struct Case {
         const char* name;
-        int32_t length;
+        int64_t length;
         Ranges missing;
         int connections;
         Ranges open;  // the blocks to fetch, in table order
     };
-    const int32_t m = kMinSplitPiece;
+    const int64_t m = kMinSplitPiece;
     const Case cases[] = {
         {"five gaps, five connections", 10 * m, {{0, m}, {2 * m, 3 * m}, {4 * m, 5 * m}, {6 * m, 7 * m}, {8 * m, 9 * m}},
          5, {{0, m}, {2 * m, 3 * m}, {4 * m, 5 * m}, {6 * m, 7 * m}, {8 * m, 9 * m}}},
@@ -62,7 +62,7 @@ TEST(ResumeTest, SplitMissingServesTheGapsFirstAndHalvesLargeOnes) {
         EXPECT_EQ(t[0].start, c.missing.front().start);  // the first answer starts there
         EXPECT_EQ(MergeRanges(all), (Ranges{{0, c.length}}));
         EXPECT_EQ(t.Written(), c.length - [&] {
-            int32_t n = 0;
+            int64_t n = 0;
             for (auto& r : c.missing)
                 n += r.end - r.start;
             return n;

@@ -9,7 +9,7 @@ namespace {
 
 TEST(ConnectionsForTest, EachConnectionGetsAtLeastItsShare) {
     struct Row {
-        int32_t length;
+        int64_t length;
         int connections, minBytes, expected;
     } rows[] = {
         {30000000, 5, 0, 5},    // the window's: the record's count

@@ -35,7 +35,7 @@ class PartFileTest : public ::testing::Test {
     static void Write(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    void WriteRecordFor(const std::string& address, int32_t length) const {
+    void WriteRecordFor(const std::string& address, int64_t length) const {
         std::string bytes;
         ASSERT_TRUE(WriteRecord(ResumeRecord{address, length, {"\"e1\"", ""}, {{0, 4}}}, &bytes));
         Write(Record(), bytes);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using engine::ByteRange;
 using testsupport::MakeContent;
 
-constexpr int32_t kSize = 3 * 1024 * 1024;  // split among three connections
+constexpr int64_t kSize = 3 * 1024 * 1024;  // split among three connections
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -33,13 +33,13 @@ std::string ReadAll(const fs::path& p) {
 }
 
 // The range a request asks for, [from, to); the whole file without a Range header.
-ByteRange Asked(const testsupport::Request& req, int32_t size) {
+ByteRange Asked(const testsupport::Request& req, int64_t size) {
     const auto range = req.Header("Range");
     if (!range)
         return {0, size};
     const size_t dash = range->find('-');
     const std::string last = range->substr(dash + 1);
-    return {std::stoi(range->substr(6, dash - 6)), last.empty() ? size : std::min(size, std::stoi(last) + 1)};
+    return {std::stoll(range->substr(6, dash - 6)), last.empty() ? size : std::min<int64_t>(size, std::stoll(last) + 1)};
 }
 
 // Where `ranges` are, the .part holds the file's bytes.
@@ -48,7 +48,7 @@ ByteRange Asked(const testsupport::Request& req, int32_t size) {
                                           const std::vector<ByteRange>& ranges) {
     for (const ByteRange& r : ranges) {
         const auto at = static_cast<size_t>(r.start), n = static_cast<size_t>(r.end - r.start);
-        if (r.start < 0 || r.end > static_cast<int32_t>(part.size()) || part.compare(at, n, content, at, n) != 0)
+        if (r.start < 0 || r.end > static_cast<int64_t>(part.size()) || part.compare(at, n, content, at, n) != 0)
             return ::testing::AssertionFailure() << "bytes " << r.start << "-" << r.end << " of " << part.size();
     }
     return ::testing::AssertionSuccess();
@@ -57,10 +57,10 @@ ByteRange Asked(const testsupport::Request& req, int32_t size) {
 // Every answer carries the first `before` bytes of what was asked, then nothing more
 // until the server stops.
 testsupport::Handler Stalling(std::shared_ptr<const std::string> content,
-                              int32_t before,
+                              int64_t before,
                               std::shared_ptr<std::atomic<int>> stalled) {
     return [=](const testsupport::Request& req, testsupport::Connection& c) {
-        const int32_t size = static_cast<int32_t>(content->size());
+        const int64_t size = static_cast<int64_t>(content->size());
         const ByteRange r = Asked(req, size);
         std::string head = req.Header("Range")
                                ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(r.start) +
@@ -99,7 +99,7 @@ class TransferTest : public ::testing::Test {
     Transferred Run(const std::string& audio,
                     PartFile& part,
                     const std::optional<engine::ResumeFrom>& resume = std::nullopt) {
-        return Transfer(audio, nullptr, part, settings_, resume, progress_, [this] { ++started_; });
+        return Transfer(audio, nullptr, part, settings_, resume, engine::Pinning::kAskAndCompare, progress_, [this] { ++started_; });
     }
 
     fs::path dir_;
@@ -150,7 +150,7 @@ TEST_F(TransferTest, EndsWithWhatTheServerGave) {
 TEST_F(TransferTest, InterruptedLeavesARecordOfBytesInThePart) {
     auto content = MakeContent(kSize, 32);
     auto stalled = std::make_shared<std::atomic<int>>(0);
-    constexpr int32_t kBefore = 100000;
+    constexpr int64_t kBefore = 100000;
     server_.Route("/a.mp3", Stalling(content, kBefore, stalled));
     PartFile part(PartPath(), Url());
     Transferred t;
