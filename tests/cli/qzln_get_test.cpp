@@ -406,7 +406,7 @@ TEST_F(QzlnGet, HttpsTrustsTheCaFileOnlyWhenGiven) {
 TEST_F(QzlnGet, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"-j", "5", "x"},
+        {"-j", "17", "x"},
         {"-n", "0", "x"},
         {"--exists", "keep", "x"},
         {"--media-host", "a/b", "x"},
