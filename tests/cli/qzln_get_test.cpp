@@ -413,7 +413,7 @@ TEST_F(QzlnGet, UsageErrors) {
         {"--frobnicate", "x"},
         {"-d"},
         {"-i", "/nonexistent/list.txt"},
-        {"-d", "a\\b", "x"},  // natively "\" would be read as a separator
+        {"-d", "a\\b", "x"},           // natively "\" would be read as a separator
         {"-o", "a\x1b[31m.mp3", "x"},  // never a control character in a file name
     };
     for (const auto& args : cases) {
