@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/messages.h"
+#include "text/shown_text.h"
 #include "text/utf8.h"
 
 namespace cli {
@@ -59,7 +60,7 @@ std::string LiveLine(const std::string& name, int64_t done, int64_t length, doub
     if (barCells >= 5)
         stats = std::string(" ").append(FormatBar(done, length, barCells)).append(stats);
     const int nameRoom = std::max(8, columns - DisplayWidth(stats));
-    std::string shown = name;
+    std::string shown = ShownText(name);
     if (DisplayWidth(shown) > nameRoom)
         shown = FitWidth(shown, nameRoom - 3) + "...";
     shown += std::string(static_cast<size_t>(std::max(0, nameRoom - DisplayWidth(shown))), ' ');

@@ -15,7 +15,7 @@ std::string FormatDuration(double seconds);
 std::string FormatBar(int64_t done, int64_t length, int width);
 
 // One live line: the name, the bar, received/total, percent, speed and time left, fitted
-// into `columns` columns (the name gives way first).
+// into `columns` columns (the name, escaped for the terminal, gives way first).
 std::string LiveLine(const std::string& name, int64_t done, int64_t length, double bytesPerSecond, int columns);
 
 // What a job waits for, `left` more: "server busy (HTTP 503), retrying in 2 s" after a

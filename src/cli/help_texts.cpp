@@ -75,7 +75,7 @@ constexpr MessageText kHelp[] = {
      "把唯一一个地址的文件保存为 FILE（放在保存文件夹里）"},
     {Msg::kHelpConnections, "connections per file at most, 1 to 16 (default 5): more than one only while they pay",
      "每个文件最多用几个连接，1 到 16（默认 5）：多开确有好处时才多开"},
-    {Msg::kHelpJobs, "files at once, 1 to 4 (default 1)", "同时下载几个文件，1 到 4（默认 1）"},
+    {Msg::kHelpJobs, "files at once, 1 to 16 (default 1)", "同时下载几个文件，1 到 16（默认 1）"},
     {Msg::kHelpExists,
      "when the file exists: skip it (default) or save under a new name, NAME(1).mp3, NAME(2).mp3, ...",
      "文件已存在时：跳过（默认），或换个名字保存为 NAME(1).mp3、NAME(2).mp3……"},

@@ -3,24 +3,33 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/shown_text.h"
 #include "text/utf8.h"
 
 namespace cli {
 
 std::string JsonString(const std::string& bytes) {
     std::string out = "\"";
-    for (char c : ValidUtf8(bytes)) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t n = DecodeUtf8(bytes, i, &cp);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD: JSON holds text, not bytes
+            ++i;
+            continue;
+        }
+        if (cp == '"' || cp == '\\') {
             out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
+            out += static_cast<char>(cp);
+        } else if (SteersTerminal(cp)) {
+            // A reader that prints the value unescaped still gets nothing that steers its terminal.
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(cp));
             out += escaped;
         } else {
-            out += c;
+            out.append(bytes, i, n);
         }
+        i += n;
     }
     return out + "\"";
 }

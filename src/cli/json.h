@@ -8,7 +8,8 @@ namespace cli {
 
 class JsonObject {
   public:
-    // Any bytes: what is not UTF-8 becomes U+FFFD; quotes, backslashes and controls escaped.
+    // Any bytes: what is not UTF-8 becomes U+FFFD; quotes, backslashes, controls (C0, DEL,
+    // C1) and bidirectional overrides escaped.
     JsonObject& Add(const std::string& key, const std::string& text);
     JsonObject& Add(const std::string& key, int64_t number);
     JsonObject& Add(const std::string& key, double number);

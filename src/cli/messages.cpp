@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "cli/message_table.h"
+#include "text/shown_text.h"
 
 namespace cli {
 namespace {
@@ -20,8 +21,8 @@ constexpr MessageText kTexts[] = {
     {Msg::kNeedsFile, "{1} needs a file", "{1} 后面要跟一个文件"},
     {Msg::kBadConnections, "{1} takes a number of connections from 1 to 16, not \"{2}\"",
      "{1} 的连接数须在 1 到 16 之间，“{2}”不行"},
-    {Msg::kBadJobs, "{1} takes a number of files at once from 1 to 4, not \"{2}\"",
-     "{1} 的同时下载数须在 1 到 4 之间，“{2}”不行"},
+    {Msg::kBadJobs, "{1} takes a number of files at once from 1 to 16, not \"{2}\"",
+     "{1} 的同时下载数须在 1 到 16 之间，“{2}”不行"},
     {Msg::kBadExists, "{1} takes skip or rename, not \"{2}\"", "{1} 只能是 skip 或 rename，“{2}”不行"},
     {Msg::kBadProxy, "{1} takes http://, socks5:// or socks5h:// [USER:PASSWORD@]HOST[:PORT], or \"\" for none",
      "{1} 的格式是 http://、socks5:// 或 socks5h:// 加 [用户名:密码@]主机[:端口]，写 \"\" 表示不用代理"},
@@ -78,13 +79,17 @@ constexpr MessageText kTexts[] = {
 static_assert(InIdOrder(kTexts, Msg::kUsageError), "the texts follow the order of the ids");
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kHelpFirst), "every message has its texts");
 
+// The arguments are names, addresses and reasons that may come from a list, a page or a
+// server: each is escaped for the terminal, the catalogue's own text around them is not.
+// (An argument that is itself a filled message passes unchanged: the escaped form holds
+// nothing that would be escaped again.)
 std::string Fill(const char* pattern, std::initializer_list<std::string> args) {
     std::string out;
     for (const char* p = pattern; *p; ++p) {
         if (p[0] == '{' && p[1] >= '1' && p[1] <= '9' && p[2] == '}') {
             const size_t i = static_cast<size_t>(p[1] - '1');
             if (i < args.size())
-                out += args.begin()[i];
+                out += ShownText(args.begin()[i]);
             p += 2;
             continue;
         }

@@ -60,7 +60,7 @@ bool Connections(Options* o, S shown, S v, std::string* e) {
     return ParseInt(v, 1, 16, &o->connections) || Refuse(e, Text(Msg::kBadConnections, {shown, v}));
 }
 bool Jobs(Options* o, S shown, S v, std::string* e) {
-    return ParseInt(v, 1, 4, &o->jobs) || Refuse(e, Text(Msg::kBadJobs, {shown, v}));
+    return ParseInt(v, 1, 16, &o->jobs) || Refuse(e, Text(Msg::kBadJobs, {shown, v}));
 }
 bool Exists(Options* o, S shown, S v, std::string* e) {
     if (v != "skip" && v != "rename")

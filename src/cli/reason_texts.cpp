@@ -33,6 +33,9 @@ constexpr Phrase kPhrases[] = {
     {"cannot remove the old {1}", "无法删除旧的 {1}"},
     {"not a download address", "不是可下载的地址"},
     {"the address's scheme is not supported", "不支持这种地址"},
+    {"the address's port is out of range (1 to 65535)", "地址里的端口超出范围（1 到 65535）"},
+    {"the page's track identifier holds control characters", "播放页上的曲目编号含有控制字符"},
+    {"the file name in the audio address holds control characters", "音频地址里的文件名含有控制字符"},
     // What the engine reports.
     {"incomplete", "没有下载完整"},
     {"name resolution failed", "域名解析失败"},

@@ -3,8 +3,9 @@
 #include "cli/format.h"
 #include "cli/json.h"
 #include "cli/messages.h"
-#include "text/utf8.h"
 #include "platform/console.h"
+#include "text/shown_text.h"
+#include "text/utf8.h"
 
 namespace cli {
 namespace {
@@ -35,7 +36,7 @@ std::string EndLine(const job::JobResult& r) {
             break;
     }
     const std::string kept = r.partKept ? Text(Msg::kPartKept, {r.file}) : "";
-    return Text(Msg::kLineFail, {ValidUtf8(r.address), Reason(r.reason), kept});
+    return Text(Msg::kLineFail, {r.address, Reason(r.reason), kept});
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ void Reporter::Start(const job::JobResult& r) {
     if (live_)
         return;  // a terminal shows the live line instead
     const std::string resumed = r.resumedBytes > 0 ? Text(Msg::kContinuingAfter, {FormatBytes(r.resumedBytes)}) : "";
-    platform::WriteText(Stream::kErr, Text(Msg::kLineGet, {r.file, ValidUtf8(r.audioAddress), resumed}));
+    platform::WriteText(Stream::kErr, Text(Msg::kLineGet, {r.file, r.audioAddress, resumed}));
 }
 
 void Reporter::Finish(const job::JobResult& r) {
@@ -113,11 +114,12 @@ void Reporter::Tick(const std::vector<job::JobProgress>& jobs) {
             case job::JobProgress::State::kIdle:
                 continue;
             case job::JobProgress::State::kResolving:
-                lines += FitWidth(ValidUtf8(job.Address()) + "  " + (waiting ? wait : Text(Msg::kFetchingPage)), columns) +
-                         "\n";
+                lines +=
+                    FitWidth(ShownText(job.Address()) + "  " + (waiting ? wait : Text(Msg::kFetchingPage)), columns) +
+                    "\n";
                 break;
             case job::JobProgress::State::kDownloading:
-                lines += (waiting ? FitWidth(job.File() + "  " + wait, columns)
+                lines += (waiting ? FitWidth(ShownText(job.File()) + "  " + wait, columns)
                                   : LiveLine(job.File(), job.Done(), job.Length(), Speed(i, job), columns)) +
                          "\n";
                 break;

@@ -12,14 +12,14 @@
 #include "cli/config_file.h"
 #include "cli/help.h"
 #include "cli/messages.h"
+#include "cli/options.h"
+#include "cli/politeness.h"
+#include "cli/reporter.h"
+#include "job/file_name.h"
 #include "job/finisher.h"
 #include "job/job.h"
 #include "job/name_claims.h"
-#include "cli/options.h"
-#include "cli/politeness.h"
 #include "job/proxy_choice.h"
-#include "cli/reporter.h"
-#include "engine/url.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -99,7 +99,7 @@ int RunCli(const std::vector<std::string>& args) {
             return UsageError(Text(Msg::kOutputNeedsOne, {std::to_string(addresses.size())}));
         std::string name;
         SplitOutputPath(o.output, o.folder, &folder, &name);
-        if (name.empty() || !platform::FileNameForSystem(Utf8ToCp936(name), &settings.fileName))
+        if (name.empty() || HoldsControl(name) || !platform::FileNameForSystem(Utf8ToCp936(name), &settings.fileName))
             return UsageError(Text(Msg::kBadOutputName, {name}));
     }
 
@@ -161,7 +161,6 @@ int RunCli(const std::vector<std::string>& args) {
                 const size_t i = next.fetch_add(1);
                 if (i >= addresses.size())
                     break;
-                mine.Begin(engine::AddressForDisplay(addresses[i]));
                 job::JobResult r = job::RunJob(addresses[i], settings, claims, mine, notice, &reporter);
                 mine.End();
                 auto report = [&reporter, &anyFailed, &anyComplete](job::JobResult& done) {

@@ -2,7 +2,6 @@
 
 #include "cli/format.h"
 #include "cli/messages.h"
-#include "text/utf8.h"
 
 namespace cli {
 
@@ -18,7 +17,7 @@ void RunTally::Add(const job::JobResult& r) {
             break;
         case job::Outcome::kFailed:
             ++failed_;
-            failures_.emplace_back(ValidUtf8(r.address), r.reason);
+            failures_.emplace_back(r.address, r.reason);
             break;
     }
 }

@@ -37,8 +37,23 @@ void AppendPercent(std::string& out, unsigned char c) {
     out += kHex[c & 15];
 }
 
+// A port of decimal digits whose value is outside 1..65535 ("0", "99999"), as against one
+// that is no number at all.
+bool PortOutOfRange(std::string_view digits) {
+    if (digits.empty())
+        return false;
+    int64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = std::min<int64_t>(value * 10 + (c - '0'), 65536);
+    }
+    return value == 0 || value > 65535;
+}
+
 // "host" or "host:port"; a bracketed IPv6 literal keeps its colons.
-bool SplitHostPort(std::string_view hostPort, int defaultPort, std::string* host, int* port) {
+bool SplitHostPort(std::string_view hostPort, int defaultPort, std::string* host, int* port, UrlFault* fault) {
+    *fault = UrlFault::kMalformed;
     if (hostPort.empty())
         return false;
     for (unsigned char c : hostPort)
@@ -50,13 +65,19 @@ bool SplitHostPort(std::string_view hostPort, int defaultPort, std::string* host
         *host = std::string(hostPort);
         *port = defaultPort;
     } else {
-        if (!platform::ParsePort(hostPort.substr(colon + 1), port))
+        if (!platform::ParsePort(hostPort.substr(colon + 1), port)) {
+            if (colon > 0 && PortOutOfRange(hostPort.substr(colon + 1)))
+                *fault = UrlFault::kPortRange;
             return false;
+        }
         *host = std::string(hostPort.substr(0, colon));
     }
     if (host->size() >= 2 && host->front() == '[' && host->back() == ']')
         *host = host->substr(1, host->size() - 2);
-    return !host->empty();
+    if (host->empty())
+        return false;
+    *fault = UrlFault::kNone;
+    return true;
 }
 
 // Drops the "." and ".." segments of an absolute path (RFC 3986 section 5.2.4); the
@@ -82,7 +103,8 @@ bool KeepCredentials(const Url& base, Url* target) {
 
 }  // namespace
 
-bool ParseUrl(std::string_view address, Url* url) {
+bool ParseUrl(std::string_view address, Url* url, UrlFault* fault) {
+    *fault = UrlFault::kMalformed;
     address = WithoutFragment(address);
     size_t sep = address.find("://");
     if (sep == std::string_view::npos || sep == 0)
@@ -91,12 +113,13 @@ bool ParseUrl(std::string_view address, Url* url) {
     for (char c : address.substr(0, sep))
         scheme += Lower(c);
     auto it = std::find_if(kSchemes.begin(), kSchemes.end(), [&](const SchemeInfo& s) { return s.name == scheme; });
-    if (it == kSchemes.end())
+    if (it == kSchemes.end()) {
+        *fault = UrlFault::kScheme;
         return false;
+    }
     std::string_view rest = address.substr(sep + 3);
-    size_t slash = rest.find('/');
-    if (slash == std::string_view::npos)
-        return false;
+    // The host is read before the path is looked for, so that a bad port is named as such.
+    size_t slash = std::min(rest.find('/'), rest.size());
     Url u;
     u.scheme = std::move(scheme);
     // Credentials end at the last "@" before the path: a password may hold one unescaped.
@@ -107,12 +130,21 @@ bool ParseUrl(std::string_view address, Url* url) {
         slash -= at + 1;
     }
     u.hostPort = std::string(rest.substr(0, slash));
-    if (!SplitHostPort(u.hostPort, it->port, &u.host, &u.port))
+    if (!SplitHostPort(u.hostPort, it->port, &u.host, &u.port, fault))
         return false;
+    if (slash == rest.size()) {
+        *fault = UrlFault::kMalformed;
+        return false;
+    }
     u.path = std::string(rest.substr(slash));
     u.text = std::string(address.substr(0, sep + 3)).append(rest);
     *url = std::move(u);
     return true;
+}
+
+bool ParseUrl(std::string_view address, Url* url) {
+    UrlFault fault;
+    return ParseUrl(address, url, &fault);
 }
 
 bool ResolveLocation(const Url& base, std::string_view location, Url* out) {

@@ -23,6 +23,16 @@ struct Url {
 // an empty host, a bad port, or a host holding control bytes (0x00-0x1F, 0x7F) or spaces.
 bool ParseUrl(std::string_view address, Url* url);
 
+// Why ParseUrl refused an address.
+enum class UrlFault {
+    kNone,
+    kMalformed,  // any other reason
+    kScheme,     // a scheme the engine does not know
+    kPortRange,  // a port of digits outside 1 to 65535, such as 0 or 99999
+};
+// The same, saying why when it refuses (kNone when it takes the address).
+bool ParseUrl(std::string_view address, Url* url, UrlFault* fault);
+
 // An address for the user's eyes: a password before the host shown as "***", the rest as it is.
 std::string AddressForDisplay(std::string_view address);
 

@@ -1,5 +1,7 @@
 #include "job/address_kind.h"
 
+#include "engine/url.h"
+
 namespace job {
 
 std::string WithoutQuery(const std::string& address) {
@@ -21,6 +23,22 @@ bool IsDirectAudioAddress(const std::string& address) {
     for (char& c : tail)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return tail == ".mp3";
+}
+
+std::string AddressRefusal(const std::string& address) {
+    const size_t sep = address.find("://");
+    if (sep != std::string::npos && sep > 0) {
+        std::string scheme = address.substr(0, sep);
+        for (char& c : scheme)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (scheme != "http" && scheme != "https")
+            return "the address's scheme is not supported";
+    }
+    engine::Url url;
+    engine::UrlFault fault = engine::UrlFault::kNone;
+    if (!engine::ParseUrl(address, &url, &fault) && fault == engine::UrlFault::kPortRange)
+        return "the address's port is out of range (1 to 65535)";
+    return std::string();
 }
 
 }  // namespace job

@@ -15,3 +15,10 @@ std::string FileNameOf(const std::string& address) {
         return {};
     return name;
 }
+
+bool HoldsControl(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}

@@ -8,3 +8,7 @@
 // when that name could address something other than a new file in the chosen folder:
 // nothing, ".", "..", or a ":" (a drive, or a stream of an existing file).
 std::string FileNameOf(const std::string& address);
+
+// Whether the text (UTF-8 or code page 936) holds a control byte (below 0x20, or DEL): no
+// byte of a multi-byte character of either is one, so a byte scan finds exactly those.
+bool HoldsControl(const std::string& text);

@@ -48,6 +48,11 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
         *reason = "no track identifier on the page";
         return false;
     }
+    // Not a track: it would name a file with these bytes and show them to the user.
+    if (HoldsControl(id)) {
+        *reason = "the page's track identifier holds control characters";
+        return false;
+    }
     *audio = AudioAddress(id, s.mediaHost);
     return true;
 }
@@ -277,6 +282,11 @@ JobResult RunJob(const std::string& address,
         return r;
     };
 
+    // Refused before the job shows anything of the address.
+    if (std::string refusal = AddressRefusal(address); !refusal.empty())
+        return fail(std::move(refusal));
+    progress.Begin(r.address);
+
     // Inside, texts are code page 936, as the window has them.
     const std::string given = Utf8ToCp936(address);
     const bool direct = IsDirectAudioAddress(given);
@@ -287,8 +297,14 @@ JobResult RunJob(const std::string& address,
     r.audioAddress = Cp936ToUtf8(engine::AddressForDisplay(audio));
 
     std::string name = s.fileName;
-    if (name.empty() && !platform::FileNameForSystem(FileNameOf(direct ? WithoutQuery(audio) : audio), &name))
-        return fail("no usable file name in the audio address");
+    if (name.empty()) {
+        const std::string fromAddress = FileNameOf(direct ? WithoutQuery(audio) : audio);
+        // Such bytes (a direct address's own: a page's were refused above) never name a file.
+        if (HoldsControl(fromAddress))
+            return fail("the file name in the audio address holds control characters");
+        if (!platform::FileNameForSystem(fromAddress, &name))
+            return fail("no usable file name in the audio address");
+    }
 
     std::string target;
     if (s.rename) {

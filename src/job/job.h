@@ -107,6 +107,8 @@ class JobProgress {
 // again when it starts over.
 using StartNotice = void (*)(void* context, const JobResult& soFar);
 
+// Begins `progress` once the address is taken (an address of a scheme it does not fetch is
+// refused first).
 JobResult RunJob(const std::string& address,
                  const JobSettings& settings,
                  NameClaims& claims,

@@ -2,10 +2,7 @@
 
 #include "platform/code_page_api.h"
 
-namespace {
-
-// The length of the UTF-8 sequence at `i` and its code point; 0 when it is not valid.
-size_t Decode(const std::string& s, size_t i, char32_t* cp) {
+size_t DecodeUtf8(const std::string& s, size_t i, char32_t* cp) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n;
     char32_t v;
@@ -39,6 +36,8 @@ size_t Decode(const std::string& s, size_t i, char32_t* cp) {
     return n;
 }
 
+namespace {
+
 bool Wide(char32_t c) {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
            (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
@@ -51,7 +50,7 @@ size_t Walk(const std::string& utf8, int columns, int* used) {
     size_t i = 0;
     while (i < utf8.size()) {
         char32_t cp = 0xFFFD;
-        size_t n = Decode(utf8, i, &cp);
+        size_t n = DecodeUtf8(utf8, i, &cp);
         if (n == 0)
             n = 1;
         int w = cp < 0x20 ? 0 : Wide(cp) ? 2 : 1;
@@ -78,7 +77,7 @@ std::string ValidUtf8(const std::string& bytes) {
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
         char32_t cp;
-        size_t n = Decode(bytes, i, &cp);
+        size_t n = DecodeUtf8(bytes, i, &cp);
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             ++i;

@@ -26,6 +26,11 @@ touch "$work/my file"
 [ "$(cd "$work" && complete_bash -d 'my f')" = "my fo2
 my folder" ] || fail "bash: -d gives folders: $(cd "$work" && complete_bash -d 'my f')"
 [ -z "$(complete_bash --jobs '')" ] || fail "bash: --jobs takes a number"
+# The shells that show descriptions give the range that -j takes.
+for shell in zsh fish powershell; do
+    LC_ALL=C.UTF-8 "$program" --completion "$shell" >"$work/$shell.en"
+    grep -q 'files at once, 1 to 16' "$work/$shell.en" || fail "$shell: the description of --jobs"
+done
 
 if command -v zsh >/dev/null; then
     zsh -n "$work/zsh" || fail "zsh cannot read its completion"

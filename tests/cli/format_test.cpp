@@ -35,6 +35,10 @@ TEST(Format, LiveLineFitsTheTerminal) {
         }
     }
     EXPECT_EQ(FitWidth(wideName, 5), "\xE4\xB8\xAD\xE6\x96\x87");  // never half a character
+    // A name from a page or an address: its escape sequence shown, not obeyed, and counted as shown.
+    const std::string line = cli::LiveLine("a\x1b[2J\xE2\x80\xAE.mp3", 0, 100, 0, 79);
+    EXPECT_EQ(line.rfind("a\\x1B[2J\\u202E.mp3 ", 0), 0u) << line;
+    EXPECT_EQ(DisplayWidth(line), 79);
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ TEST_F(Habits, ChineseLocaleChineseTextsEnglishJson) {
 
     Finished help = clitest::Run({"-h"}, scratch_);
     EXPECT_EQ(help.out.rfind("用法：qzln-get [选项] 地址...\n", 0), 0u) << help.out;
-    Finished usage = clitest::Run({"--jobs", "9", "x"}, scratch_);
+    Finished usage = clitest::Run({"--jobs", "17", "x"}, scratch_);
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_EQ(usage.err, "qzln-get：--jobs 的同时下载数须在 1 到 4 之间，“9”不行\n用法请看 qzln-get --help。\n");
+    EXPECT_EQ(usage.err, "qzln-get：--jobs 的同时下载数须在 1 到 16 之间，“17”不行\n用法请看 qzln-get --help。\n");
 }
 
 TEST_F(Habits, LanguageByTheLibrarysPrecedence) {

@@ -72,6 +72,9 @@ TEST_F(Chinese, ReasonsOfTheDownloadLayer) {
         {"http_proxy is not a proxy address (http://, socks5:// or socks5h://) and is not used",
          "http_proxy 不是代理地址（应为 http://、socks5:// 或 socks5h://），没有采用"},
         {"歌.mp3 appeared meanwhile and was left alone", "下载期间出现了 歌.mp3，没有动它"},
+        {"the address's port is out of range (1 to 65535)", "地址里的端口超出范围（1 到 65535）"},
+        {"the page's track identifier holds control characters", "播放页上的曲目编号含有控制字符"},
+        {"the file name in the audio address holds control characters", "音频地址里的文件名含有控制字符"},
         // What it does not know stays as it is, inside a known phrase too.
         {"something new", "something new"},
         {"audio download failed: something new", "音频下载失败：something new"},
@@ -83,6 +86,22 @@ TEST_F(Chinese, ReasonsOfTheDownloadLayer) {
     }
     cli::SetLanguage(Language::kEnglish);
     EXPECT_EQ(cli::Reason("audio download failed: timed out"), "audio download failed: timed out");
+}
+
+// What fills a message comes from outside: escaped in either language, whatever the message.
+TEST(Messages, ArgumentsAreEscapedTheTextsAreNot) {
+    for (Language language : {Language::kEnglish, Language::kChinese}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        const std::string fail = cli::TextIn(language, cli::Msg::kLineFail, {"a\x1b[2Jb", "x\ny\xE2\x80\xAE", ""});
+        EXPECT_EQ(fail, cli::TextIn(language, cli::Msg::kLineFail, {"a\\x1B[2Jb", "x\\x0Ay\\u202E", ""}));
+        EXPECT_EQ(fail.back(), '\n');
+        EXPECT_EQ(fail.find('\n'), fail.size() - 1);
+        // An option's value echoed in a usage error, inside another message.
+        const std::string usage = cli::TextIn(language, cli::Msg::kUsageError,
+                                              {cli::TextIn(language, cli::Msg::kBadJobs, {"-j", "\x1b[31m9"})});
+        EXPECT_EQ(usage.find('\x1b'), std::string::npos) << usage;
+        EXPECT_NE(usage.find("\\x1B[31m9"), std::string::npos) << usage;
+    }
 }
 
 TEST(Messages, WrapKeepsWordsAndClosingMarks) {
@@ -141,6 +160,21 @@ TEST(Summary, CountsBytesTimeAndFailures) {
               "  http://u:***@h/4.mp3：音频下载失败：HTTP 503\n");
     cli::SetLanguage(Language::kEnglish);
 
+    // A list line of stray bytes: escaped in the summary of either language, the catalogue's
+    // own line ends kept.
+    cli::RunTally stray;
+    stray.Add(Result(job::Outcome::kFailed, "\xff\xfe\x01garbage\x1b[31mred", 0, 0,
+                     "page could not be fetched: not an http or https address"));
+    const std::string shown = "\\xFF\\xFE\\x01garbage\\x1B[31mred";
+    EXPECT_EQ(stray.Text(1.0),
+              "Summary: 0 complete, 0 skipped, 1 failed; 0 B in 0:01, 0 B/s\n"
+              "Failed:\n"
+              "  " +
+                  shown + ": page could not be fetched: not an http or https address\n");
+    cli::SetLanguage(Language::kChinese);
+    EXPECT_NE(stray.Text(1.0).find("  " + shown + "：播放页获取失败：不是 http 或 https 地址\n"), std::string::npos);
+    cli::SetLanguage(Language::kEnglish);
+
     cli::RunTally clean;
     clean.Add(Result(job::Outcome::kSkipped, "http://h/3.mp3", 5000, 0, "exists"));
     EXPECT_FALSE(clean.anyFailed());
@@ -148,12 +182,12 @@ TEST(Summary, CountsBytesTimeAndFailures) {
 }
 
 TEST(Completion, ShortDescriptions) {
-    EXPECT_EQ(cli::ShortDescription("files at once, 1 to 4 (default 1)"), "files at once, 1 to 4");
+    EXPECT_EQ(cli::ShortDescription("files at once, 1 to 16 (default 1)"), "files at once, 1 to 16");
     EXPECT_EQ(cli::ShortDescription("read no config file"), "read no config file");
     EXPECT_EQ(cli::ShortDescription("a; b"), "a");
     EXPECT_EQ(cli::ShortDescription(std::string(30, 'a') + " " + std::string(30, 'b') + " c"),
               std::string(30, 'a') + "...");
-    EXPECT_EQ(cli::ShortDescription("同时下载几个文件，1 到 4（默认 1）"), "同时下载几个文件，1 到 4");
+    EXPECT_EQ(cli::ShortDescription("同时下载几个文件，1 到 16（默认 1）"), "同时下载几个文件，1 到 16");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST(OptionTable, EverySpellingAndForm) {
         {{"-o", "x.mp3", "a"}, 1, 5, ".", "x.mp3"},
         {{"--output-document=x.mp3", "a"}, 1, 5, ".", "x.mp3"},
         {{"--jobs=2", "--jobs=4", "a"}, 4, 5, ".", ""},  // the last one stands
+        {{"-j", "16", "a"}, 16, 5, ".", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -152,7 +153,7 @@ TEST(ConfigFile, BadLineNamesFileAndLine) {
     };
     const Case cases[] = {
         {"jobs = 4\nconnectoins = 3\n", "q.conf:2: unknown option connectoins"},
-        {"\xEF\xBB\xBF# c\njobs = 9\n", "q.conf:2: jobs takes a number of files at once from 1 to 4, not \"9\""},
+        {"\xEF\xBB\xBF# c\njobs = 17\n", "q.conf:2: jobs takes a number of files at once from 1 to 16, not \"17\""},
         {"jobs\n", "q.conf:1: option jobs needs a value"},
         {"quiet = maybe\n", "q.conf:1: quiet takes true or false, not \"maybe\""},
         {"output = x.mp3\n", "q.conf:1: output cannot be set in a config file"},

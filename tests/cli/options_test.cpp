@@ -32,6 +32,7 @@ TEST(Options, Refused) {
         {"-n", "x", "a"},
         {"-j", "0", "a"},
         {"-j", "-1", "a"},
+        {"-j", "17", "a"},
         {"--exists", "", "a"},
         {"--media-host", "", "a"},
         {"--media-host", "h:0", "a"},

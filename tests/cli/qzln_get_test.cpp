@@ -406,20 +406,22 @@ TEST_F(QzlnGet, HttpsTrustsTheCaFileOnlyWhenGiven) {
 TEST_F(QzlnGet, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"-j", "5", "x"},
+        {"-j", "17", "x"},
         {"-n", "0", "x"},
         {"--exists", "keep", "x"},
         {"--media-host", "a/b", "x"},
         {"--frobnicate", "x"},
         {"-d"},
         {"-i", "/nonexistent/list.txt"},
-        {"-d", "a\\b", "x"},  // natively "\" would be read as a separator
+        {"-d", "a\\b", "x"},           // natively "\" would be read as a separator
+        {"-o", "a\x1b[31m.mp3", "x"},  // never a control character in a file name
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? std::string("(none)") : args[0]);
         Finished f = clitest::Run(args, scratch_);
         EXPECT_EQ(f.exitCode, 2);
         EXPECT_EQ(f.err.rfind("qzln-get: ", 0), 0u) << f.err;
+        EXPECT_EQ(f.err.find('\x1b'), std::string::npos) << f.err;  // a value echoed is escaped
         EXPECT_EQ(f.out, "");
     }
     Finished help = clitest::Run({"--help"}, scratch_);

@@ -39,20 +39,45 @@ TEST(UrlTest, Parse) {
         EXPECT_EQ(u.path, c.path);
         EXPECT_EQ(u.text, std::string(c.address).substr(0, std::string(c.address).find('#')));
     }
-    const char* refused[] = {
-        "http://h#x/y",       "",
-        "httpx://h/x",        "h/x",
-        "http://h",           "http:///x",
-        "http://h:/x",        "http://h:0/x",
-        "http://h:65536/x",   "http://h:8a/x",
-        "http://h\r\nX: y/x", "http://h\x7f/x",
-        "http://a b/x",
+    // Refused, and why: a port of digits out of range is named, whether a path follows or not.
+    const struct {
+        const char* address;
+        UrlFault fault;
+    } refused[] = {
+        {"http://h#x/y", UrlFault::kMalformed},
+        {"", UrlFault::kMalformed},
+        {"httpx://h/x", UrlFault::kScheme},
+        {"gopher://h/x", UrlFault::kScheme},
+        {"h/x", UrlFault::kMalformed},
+        {"http://h", UrlFault::kMalformed},
+        {"http:///x", UrlFault::kMalformed},
+        {"http://h:/x", UrlFault::kMalformed},
+        {"http://h:0/x", UrlFault::kPortRange},
+        {"http://h:65536/x", UrlFault::kPortRange},
+        {"http://h:99999/x", UrlFault::kPortRange},
+        {"http://h:99999", UrlFault::kPortRange},
+        {"http://u:p@h:123456789012345678901234/x", UrlFault::kPortRange},
+        {"http://[::1]:70000/x", UrlFault::kPortRange},
+        {"http://:99999/x", UrlFault::kMalformed},    // no host
+        {"http://h:000080/x", UrlFault::kMalformed},  // in range, but more digits than a port has
+        {"http://h:8a/x", UrlFault::kMalformed},
+        {"http://h:-1/x", UrlFault::kMalformed},
+        {"http://h\r\nX: y/x", UrlFault::kMalformed},
+        {"http://h\x7f/x", UrlFault::kMalformed},
+        {"http://a b/x", UrlFault::kMalformed},
     };
-    for (const char* address : refused) {
-        SCOPED_TRACE(address);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.address);
         Url u;
-        EXPECT_FALSE(ParseUrl(address, &u));
+        UrlFault fault = UrlFault::kNone;
+        EXPECT_FALSE(ParseUrl(c.address, &u));
+        EXPECT_FALSE(ParseUrl(c.address, &u, &fault));
+        EXPECT_EQ(fault, c.fault);
     }
+    Url u;
+    UrlFault fault = UrlFault::kMalformed;
+    EXPECT_TRUE(ParseUrl("http://h:65535/x", &u, &fault));
+    EXPECT_EQ(fault, UrlFault::kNone);
 }
 
 TEST(UrlTest, ResolveLocation) {
