@@ -137,7 +137,8 @@ Failure Connection::Attempt() {
     } served{this};
     Receiving(true);
     if (state_ == State::kFirst) {
-        // The first answer of the task: it brings the length.
+        // The first answer of the task: it brings the length, and maybe the file's digest.
+        task_->NoteDigest(x.head.statedDigest());
         const auto& resume = config.options.resume;
         f = task_->OnLength(id_, resume ? resume->length : x.head.length(),
                             Validators{x.head.etag(), x.head.lastModified()});

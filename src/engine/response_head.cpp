@@ -37,6 +37,13 @@ bool ParseNumber(std::string_view s, int64_t limit, int64_t* out) {
 
 constexpr int64_t kTwoGiB = int64_t{1} << 31;
 
+// A field given on several lines is one list (RFC 9110 section 5.3).
+void Join(std::string* field, const std::string& value) {
+    if (!field->empty())
+        *field += ", ";
+    *field += value;
+}
+
 }  // namespace
 
 size_t ResponseHead::Feed(const char* data, size_t size) {
@@ -115,6 +122,12 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         etag_ = value;
     } else if (EqualNoCase(name, "Last-Modified")) {
         lastModified_ = value;
+    } else if (EqualNoCase(name, "Repr-Digest")) {
+        Join(&reprDigest_, value);
+    } else if (EqualNoCase(name, "Digest")) {
+        Join(&digest_, value);
+    } else if (EqualNoCase(name, "Content-MD5")) {
+        Join(&contentMd5_, value);
     } else if (EqualNoCase(name, "Retry-After")) {
         retryAfter_ = value;
     } else if (EqualNoCase(name, "Transfer-Encoding")) {
@@ -143,6 +156,18 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         rangeTotal_ = total;
         contentRangeValid_ = true;
     }
+}
+
+std::optional<StatedDigest> ResponseHead::statedDigest() const {
+    // Repr-Digest and Digest are of the whole file, whatever range the answer carries.
+    if (auto d = FromReprDigest(reprDigest_))
+        return d;
+    if (auto d = FromDigest(digest_))
+        return d;
+    // Content-MD5 is of the answer's body (RFC 1864): the file only when that is all of it.
+    const bool whole =
+        status_ == 200 || (hasContentRange_ && contentRangeValid_ && rangeFirst_ == 0 && rangeTotal_ == rangeLast_ + 1);
+    return whole ? FromContentMd5(contentMd5_) : std::nullopt;
 }
 
 }  // namespace engine

@@ -100,6 +100,7 @@ TaskReport Task::Report() {
     r.fileCreated = created_;
     r.length = length_;
     r.validators = validators_;
+    r.digest = digest_;
     r.received = ClampToInt32(done_.load());
     r.retries = Retries();
     if (!LastWait(&r.waitStatus, &r.waitUntilMs))

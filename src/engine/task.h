@@ -91,6 +91,8 @@ class Task : public std::enable_shared_from_this<Task> {
     // in file order; and the validators of the server's file, once the length is known.
     std::vector<ByteRange> WrittenRanges();
     Validators FileValidators();
+    // The digest of the whole file that the first answer stated, for the report.
+    void NoteDigest(std::optional<StatedDigest> digest);
 
     enum class WriteResult { kMore, kBlockDone, kLost, kFileError };
     // Writes answer bytes at the connection's position in `*block` (which is its `next`),
@@ -180,6 +182,7 @@ class Task : public std::enable_shared_from_this<Task> {
     bool stopped_ = false;
     int32_t length_ = -1;
     Validators validators_;
+    std::optional<StatedDigest> digest_;
     // When the task began and when its length became known; whether it may still add
     // connections (set when the length gave it fewer than it may use).
     int64_t startMs_ = 0;
