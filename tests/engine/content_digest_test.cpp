@@ -116,8 +116,9 @@ TEST(ContentDigest, Base64) {
         SCOPED_TRACE(c.text);
         std::string bytes;
         EXPECT_EQ(DecodeBase64(c.text, &bytes), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(bytes, c.bytes);
+        }
     }
 }
 

@@ -76,9 +76,11 @@ TEST(Digest, PublishedVectors) {
                      " bytes");
         EXPECT_EQ(HexDigest(c.algorithm, c.input), c.hex);
         // Pieces that cut the blocks anywhere give the same digest.
-        for (size_t piece : {1u, 7u, 64u, 1000u})
-            if (c.input.size() < 100000 || piece >= 64)
+        for (size_t piece : {1u, 7u, 64u, 1000u}) {
+            if (c.input.size() < 100000 || piece >= 64) {
                 EXPECT_EQ(HexDigest(c.algorithm, c.input, piece), c.hex) << piece;
+            }
+        }
     }
 }
 
