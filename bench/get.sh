@@ -44,9 +44,12 @@ tools=${TOOLS:-$tools}
 . "$root/bench/common.sh"
 bench_require nginx curl cmp /usr/bin/time
 bench_qzln_get
-echo "== building the plain reader (release)"
-cmake --build "$build_dir" -j 2 --target plain_reader >/dev/null
 plain=$build_dir/bench/plain_reader
+if [[ " $tools " == *" plain-"* ]]; then
+    echo "== building the plain reader (release)"
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build_dir" -j 2 --target plain_reader >/dev/null
+fi
 if [ "${WINE:-0}" = 1 ]; then
     echo "== building qzln-get and the plain reader for Windows (the windows preset)"
     cmake --preset windows >/dev/null
