@@ -5,9 +5,12 @@
 # after (`sync` of the file); the plain readers (bench/plain_reader) with 10 KiB and 256 KiB
 # reads on one and on five connections write into tmpfs: no retries, no events, nothing but
 # the reads and the positioned writes, the yardstick. Every file is compared with the
-# served one. Prints medians of wall time, CPU time (user + system), peak memory and the
-# requests and connections that nginx saw, then the ratios: qzln-get in tmpfs to the best
-# plain reader, qzln-get to the disk to curl.
+# served one. qzln-get also fetches the same file with a digest to check, side by side with
+# the plain run: from the server (nginx adds a Repr-Digest header, qzln-get-digest-*) and
+# from the user (--checksum, qzln-get-checksum-tmpfs). Prints medians of wall time, CPU
+# time (user + system), peak memory and the requests and connections that nginx saw, then
+# the ratios: qzln-get in tmpfs to the best plain reader, qzln-get to the disk to curl, and
+# each run with a digest to the same run without.
 #
 #   bench/get.sh              3 runs of each tool
 #   REPS=5 bench/get.sh
@@ -28,7 +31,8 @@ out_dir=${OUT_DIR:-$root/build/bench-out}
 build_dir=$root/build/bench
 port=${PORT:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 plains="plain-10k-1 plain-10k-5 plain-256k-1 plain-256k-5"
-tools="qzln-get-disk qzln-get-tmpfs curl-disk curl-sync $plains"
+digests="qzln-get-digest-disk qzln-get-digest-tmpfs qzln-get-checksum-tmpfs"
+tools="qzln-get-disk qzln-get-tmpfs $digests curl-disk curl-sync $plains"
 [ -z "${BASE_GET:-}" ] || tools="qzln-get-disk base-get-disk qzln-get-tmpfs base-get-tmpfs ${tools#qzln-get-disk qzln-get-tmpfs }"
 wine_plains=
 if [ "${WINE:-0}" = 1 ]; then
@@ -40,9 +44,12 @@ tools=${TOOLS:-$tools}
 . "$root/bench/common.sh"
 bench_require nginx curl cmp /usr/bin/time
 bench_qzln_get
-echo "== building the plain reader (release)"
-cmake --build "$build_dir" -j 2 --target plain_reader >/dev/null
 plain=$build_dir/bench/plain_reader
+if [[ " $tools " == *" plain-"* ]]; then
+    echo "== building the plain reader (release)"
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build_dir" -j 2 --target plain_reader >/dev/null
+fi
 if [ "${WINE:-0}" = 1 ]; then
     echo "== building qzln-get and the plain reader for Windows (the windows preset)"
     cmake --preset windows >/dev/null
@@ -71,6 +78,10 @@ source_file=$serve/files/mp3/big.mp3
 head -c $((size_mib * 1048576)) /dev/urandom >"$source_file"
 chmod 644 "$source_file"
 url=http://127.0.0.1:$port/mp3/big.mp3
+# The same file again, its answers with the digest of RFC 9530.
+digest_url=http://127.0.0.1:$port/digest/big.mp3
+sha256_hex=$(sha256sum "$source_file" | cut -d' ' -f1)
+sha256_b64=$(python3 -c 'import base64, sys; print(base64.b64encode(bytes.fromhex(sys.argv[1])).decode())' "$sha256_hex")
 
 # One log line per request: the connection's serial number and the body bytes sent.
 cat >"$serve/nginx/nginx.conf" <<CONF
@@ -85,7 +96,11 @@ http {
     tcp_nopush on;
 $(bench_nginx_temps "$serve/nginx")
     types { audio/mpeg mp3; }
-    server { listen 127.0.0.1:$port; root $serve/files; }
+    server {
+        listen 127.0.0.1:$port;
+        root $serve/files;
+        location /digest/ { alias $serve/files/mp3/; add_header Repr-Digest "sha-256=:$sha256_b64:"; }
+    }
 }
 CONF
 bench_start_nginx "$serve/nginx" "$url" file
@@ -100,6 +115,9 @@ run_one() {
     case $tool in
     qzln-get-disk) cmd=("$cli" -q -d "$disk" "$url"); out=$disk/big.mp3 ;;
     qzln-get-tmpfs) cmd=("$cli" -q -d "$tmp" "$url") ;;
+    qzln-get-digest-disk) cmd=("$cli" -q -d "$disk" "$digest_url"); out=$disk/big.mp3 ;;
+    qzln-get-digest-tmpfs) cmd=("$cli" -q -d "$tmp" "$digest_url") ;;
+    qzln-get-checksum-tmpfs) cmd=("$cli" -q -d "$tmp" --checksum "sha-256=$sha256_hex" "$url") ;;
     base-get-disk) cmd=("$BASE_GET" -q -d "$disk" "$url"); out=$disk/big.mp3 ;;
     base-get-tmpfs) cmd=("$BASE_GET" -q -d "$tmp" "$url") ;;
     curl-disk) cmd=(curl -sf -o "$disk/big.mp3" "$url"); out=$disk/big.mp3 ;;
@@ -174,6 +192,9 @@ if has qzln-get-tmpfs && [ -n "$ran_plains" ]; then ratio qzln-get-tmpfs "$(best
 ! has qzln-get-disk curl-disk || ratio qzln-get-disk curl-disk
 ! has qzln-get-disk curl-sync || ratio qzln-get-disk curl-sync
 ! has qzln-get-disk qzln-get-tmpfs || ratio qzln-get-disk qzln-get-tmpfs
+! has qzln-get-digest-disk qzln-get-disk || ratio qzln-get-digest-disk qzln-get-disk
+! has qzln-get-digest-tmpfs qzln-get-tmpfs || ratio qzln-get-digest-tmpfs qzln-get-tmpfs
+! has qzln-get-checksum-tmpfs qzln-get-tmpfs || ratio qzln-get-checksum-tmpfs qzln-get-tmpfs
 ! has qzln-get-disk base-get-disk || ratio qzln-get-disk base-get-disk
 ! has qzln-get-tmpfs base-get-tmpfs || ratio qzln-get-tmpfs base-get-tmpfs
 ran_wine=$(for p in $wine_plains; do if has "$p"; then echo "$p"; fi; done)

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "job/address_kind.h"
 #include "cli/address_list.h"
 #include "cli/json.h"
-#include "text/utf8.h"
+#include "job/address_kind.h"
 #include "job/file_name.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ bool SeparatorAtCharacterStart(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);
-    for (const std::string& line : cli::AddressesFromText(content)) {
+    std::vector<cli::ListEntry> entries;
+    std::string error;
+    cli::EntriesFromText(content, "list", &entries, &error);
+    for (const cli::ListEntry& entry : entries) {
+        const std::string& line = entry.address;
         Check(!line.empty() && line[0] != '#' && line.find('\n') == std::string::npos);
         Check(line.front() != ' ' && line.back() != ' ' && line.back() != '\r');
         job::IsDirectAudioAddress(line);

@@ -85,8 +85,9 @@ printf 'Source: qzln-get\n\nPackage: qzln-get\nArchitecture: amd64\n' >"$work/sr
 depends=$(cd "$work/src" && dpkg-shlibdeps -O "$pkg/usr/bin/qzln-get" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "build-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # libcurl is loaded when a page is first fetched, so the links do not show it: 7.85.0 brought
-# CURLOPT_PROTOCOLS_STR, the newest option the program sets.
-depends="$depends, libcurl4 (>= 7.85.0)"
+# CURLOPT_PROTOCOLS_STR, the newest option the program sets. OpenSSL 3 (libssl3, which holds
+# libcrypto too) is loaded when https or a digest first needs it.
+depends="$depends, libcurl4 (>= 7.85.0), libssl3 (>= 3.0.0)"
 
 # Installed-Size in KiB as dpkg-gencontrol counts it: each file rounded up, each directory one.
 installed_size=$(find "$pkg" -mindepth 1 -path "$pkg/DEBIAN" -prune -o \( -type f -printf '%s\n' -o -printf '1024\n' \) |

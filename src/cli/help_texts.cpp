@@ -41,7 +41,9 @@ constexpr MessageText kHelp[] = {
      "\"quiet\"); # starts a comment. Options on the command line override it.\n"
      "\n"
      "Exit status: 0 when every address ended complete or skipped, 1 when any failed, 2 for a usage error or a bad "
-     "config file, 130 after Ctrl+C.\n"
+     "config file, 3 when every one that failed changed on the server during its download (and again when fetched "
+     "once more on one connection), 4 when every one that failed did not match its checksum or its server's "
+     "digest, 130 after Ctrl+C.\n"
      "\n"
      "Examples:\n"
      "  qzln-get -d ~/Music http://www.qzln.com/play/12345.html\n"
@@ -59,7 +61,8 @@ constexpr MessageText kHelp[] = {
      "不带前面的短横线（如“jobs = 4”“proxy = socks5h://127.0.0.1:1080”“quiet”），# 开头的是注释。命令行上的选项"
      "优先于配置文件。\n"
      "\n"
-     "退出码：所有地址都完成或跳过时为 0，有失败时为 1，用法错误或配置文件有误时为 2，按 Ctrl+C 中断后为 130。\n"
+     "退出码：所有地址都完成或跳过时为 0，有失败时为 1，用法错误或配置文件有误时为 2，失败的文件都是因为下载期间"
+     "服务器上的文件变了（改用一个连接再下一次也一样）时为 3，都是因为与校验和或服务器声明的摘要不符时为 4，按 Ctrl+C 中断后为 130。\n"
      "\n"
      "示例：\n"
      "  qzln-get -d ~/Music http://www.qzln.com/play/12345.html\n"
@@ -67,8 +70,9 @@ constexpr MessageText kHelp[] = {
      "  qzln-get -o intro.mp3 http://user:password@example.com/mp3/1.mp3\n"},
     {Msg::kHelpInputFile,
      "read addresses from FILE, one a line (\"-\": standard input); blank lines and lines starting with # are "
-     "skipped",
-     "从文件读取地址，每行一个（“-”表示标准输入）；空行和以 # 开头的行会跳过"},
+     "skipped; an indented line \"  checksum=ALGO=HEX\" under an address is that file's --checksum",
+     "从文件读取地址，每行一个（“-”表示标准输入）；空行和以 # 开头的行会跳过；地址下面缩进的一行"
+     "“  checksum=算法=十六进制摘要”即该文件的 --checksum"},
     {Msg::kHelpDir, "save folder, created when missing (default: the current one)",
      "保存文件的文件夹，不存在时自动创建（默认为当前文件夹）"},
     {Msg::kHelpOutput, "save the file of the one address given as FILE, inside the save folder",
@@ -85,6 +89,16 @@ constexpr MessageText kHelp[] = {
      "https 下载时，除系统自带的证书外，还信任 FILE 中的 CA 证书（PEM 格式）；证书始终要校验"},
     {Msg::kHelpNoContinue, "start every download over, even where a .part was left",
      "每个下载都从头开始，即使留有 .part 文件"},
+    {Msg::kHelpChecksum,
+     "check the file of the one address given against ALGO=HEX (md5, sha-1, sha-256 or sha-512, as aria2 names "
+     "them), instead of the digest its server states (Repr-Digest, Digest or Content-MD5), which is checked "
+     "otherwise; a file that does not match is removed and the exit status is 4. A server that gives no validator "
+     "(no strong ETag, no Last-Modified) cannot be held to one version of its file during a download; a checksum "
+     "is the way to be sure then",
+     "用 算法=十六进制摘要 校验唯一一个地址的文件（算法为 md5、sha-1、sha-256 或 sha-512，写法同 aria2），"
+     "代替服务器声明的摘要（Repr-Digest、Digest 或 Content-MD5；不给本选项时校验的是它）；对不上的文件会被删除，"
+     "退出码为 4。服务器若不给任何验证标识（没有强 ETag，也没有 Last-Modified），下载期间就无法确保文件始终是"
+     "同一个版本；这时要确认文件无误，就得靠校验和"},
     {Msg::kHelpProxy,
      "send every request through this proxy: http://HOST[:PORT] (port 80), socks5://HOST[:PORT] (port 1080; names "
      "resolved here) or socks5h://HOST[:PORT] (names resolved by the proxy), with an optional USER:PASSWORD@ before "

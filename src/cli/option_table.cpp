@@ -1,6 +1,7 @@
 #include "cli/option_table.h"
 
 #include "cli/polite_options.h"
+#include "job/checksum.h"
 #include "job/no_proxy.h"
 #include "job/proxy_choice.h"
 #include "platform/digits.h"
@@ -82,6 +83,13 @@ bool CaFile(Options* o, S shown, S v, std::string* e) {
 }
 bool NoContinue(Options* o, S, S, std::string*) {
     o->noContinue = true;
+    return true;
+}
+bool Checksum(Options* o, S shown, S v, std::string* e) {
+    engine::StatedDigest c;
+    if (!job::ParseChecksum(v, &c))
+        return Refuse(e, Text(Msg::kBadChecksum, {shown, v}));
+    o->checksum = std::move(c);
     return true;
 }
 bool Proxy(Options* o, S shown, S v, std::string* e) {
@@ -166,6 +174,7 @@ constexpr OptionRow kRows[] = {
     {"media-host", '\0', "", "HOST[:PORT]", ValueKind::kText, "", Msg::kHelpMediaHost, kAll, MediaHost, kGo},
     {"ca-file", '\0', "cacert ca-certificate", "FILE", ValueKind::kFile, "", Msg::kHelpCaFile, kAll, CaFile, kGo},
     {"no-continue", '\0', "", "", ValueKind::kFlag, "", Msg::kHelpNoContinue, kAll, NoContinue, kGo},
+    {"checksum", '\0', "", "ALGO=HEX", ValueKind::kText, "", Msg::kHelpChecksum, kCli, Checksum, kGo},
     {"proxy", '\0', "all-proxy", "URL", ValueKind::kText, "", Msg::kHelpProxy, kAll, Proxy, kGo},
     {"noproxy", '\0', "no-proxy", "LIST", ValueKind::kText, "", Msg::kHelpNoProxy, kAll, NoProxy, kGo},
     {"retry", '\0', "", "N", ValueKind::kText, "", Msg::kHelpRetry, kAll, Retry, kGo},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/polite_options.h"
+#include "engine/content_digest.h"
 
 namespace cli {
 
@@ -29,6 +30,9 @@ struct Options {
     bool noConfig = false;                // --no-config
     std::string completionShell;          // --completion
     Politeness polite;                    // --retry, --max-wait, --limit-rate, --wait, ...
+
+    // --checksum: the digest the file of the one address is held to.
+    std::optional<engine::StatedDigest> checksum;
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kCompletion, kUsageError };

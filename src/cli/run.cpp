@@ -5,11 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cli/address_list.h"
 #include "cli/completion.h"
 #include "cli/config_file.h"
+#include "cli/exit_status.h"
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -34,7 +36,6 @@ namespace {
 
 using platform::Stream;
 
-constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
@@ -84,13 +85,23 @@ int RunCli(const std::vector<std::string>& args) {
             break;
     }
     std::vector<std::string> addresses = o.addresses;
+    // The checksum of each address, where the user gave one.
+    std::vector<std::optional<engine::StatedDigest>> checksums(addresses.size(), o.checksum);
     for (const std::string& file : o.inputFiles) {
         std::string content;
+        const std::string shown = file == "-" ? Text(Msg::kStandardInput) : file;
         if (!platform::ReadInputFile(file, &content))
-            return UsageError(Text(Msg::kCannotRead, {file == "-" ? Text(Msg::kStandardInput) : file}));
-        for (std::string& a : AddressesFromText(content))
-            addresses.push_back(std::move(a));
+            return UsageError(Text(Msg::kCannotRead, {shown}));
+        std::vector<ListEntry> entries;
+        if (!EntriesFromText(content, shown, &entries, &error))
+            return UsageError(error);
+        for (ListEntry& e : entries) {
+            addresses.push_back(std::move(e.address));
+            checksums.push_back(e.checksum ? e.checksum : o.checksum);
+        }
     }
+    if (o.checksum && addresses.size() != 1)
+        return UsageError(Text(Msg::kChecksumNeedsOne, {std::to_string(addresses.size())}));
 
     job::JobSettings settings;
     std::string folder = o.folder;
@@ -147,7 +158,8 @@ int RunCli(const std::vector<std::string>& args) {
     std::mutex doneMutex;
     std::condition_variable allDone;
     int running = workers;  // under doneMutex
-    std::atomic<bool> anyFailed{false};
+    std::mutex failedMutex;
+    std::vector<job::FailureKind> failed;  // under failedMutex
     std::atomic<bool> anyComplete{false};
     auto notice = [](void* r, const job::JobResult& soFar) { static_cast<Reporter*>(r)->Start(soFar); };
     // More flushes at once share more of the disk's commits.
@@ -161,11 +173,13 @@ int RunCli(const std::vector<std::string>& args) {
                 const size_t i = next.fetch_add(1);
                 if (i >= addresses.size())
                     break;
-                job::JobResult r = job::RunJob(addresses[i], settings, claims, mine, notice, &reporter);
+                job::JobResult r = job::RunJob(addresses[i], settings, claims, mine, notice, &reporter, checksums[i]);
                 mine.End();
-                auto report = [&reporter, &anyFailed, &anyComplete](job::JobResult& done) {
-                    if (done.outcome == job::Outcome::kFailed)
-                        anyFailed.store(true);
+                auto report = [&reporter, &failedMutex, &failed, &anyComplete](job::JobResult& done) {
+                    if (done.outcome == job::Outcome::kFailed) {
+                        std::lock_guard lock(failedMutex);
+                        failed.push_back(done.failureKind);
+                    }
                     if (done.outcome == job::Outcome::kComplete)
                         anyComplete.store(true);
                     reporter.Finish(done);
@@ -205,7 +219,7 @@ int RunCli(const std::vector<std::string>& args) {
         reporter.Summarize(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (interrupted.load())
         return kExitInterrupted;
-    return anyFailed.load() ? kExitFailed : 0;
+    return ExitStatusOf(failed);
 }
 
 }  // namespace cli

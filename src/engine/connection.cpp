@@ -151,7 +151,8 @@ Failure Connection::Attempt() {
     } served{this};
     Receiving(true);
     if (state_ == State::kFirst) {
-        // The first answer of the task: it brings the length.
+        // The first answer of the task: it brings the length, and maybe the file's digest.
+        task_->NoteDigest(x.head.statedDigest());
         const auto& resume = config.options.resume;
         const FileVersion version = resume ? VersionOf(resume->validators, resume->length)
                                            : VersionOf(x.head, x.head.length(), static_cast<int64_t>(std::time(nullptr)));

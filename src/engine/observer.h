@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "engine/content_digest.h"
 #include "engine/failure.h"
 #include "engine/task_options.h"
 
@@ -25,6 +27,10 @@ struct TaskReport {
     int retries = 0;                   // waits of its connections before they asked again
     int waitStatus = -1;               // the latest wait: after this status (0: a network failure),
     int64_t waitUntilMs = 0;           // until then (ms of the steady clock); -1: none yet
+
+    // The digest of the whole file that the first answer stated, if it stated one this
+    // program checks.
+    std::optional<StatedDigest> digest;
 };
 
 // The answer to a target file that exists already.

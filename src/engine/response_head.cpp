@@ -38,6 +38,13 @@ bool ParseNumber(std::string_view s, int64_t max, int64_t* out) {
 // Lengths and offsets up to 2^63 - 1; a number beyond is not a length this side can hold.
 constexpr int64_t kLongest = INT64_MAX;
 
+// A field given on several lines is one list (RFC 9110 section 5.3).
+void Join(std::string* field, const std::string& value) {
+    if (!field->empty())
+        *field += ", ";
+    *field += value;
+}
+
 }  // namespace
 
 size_t ResponseHead::Feed(const char* data, size_t size) {
@@ -118,6 +125,12 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         lastModified_ = value;
     } else if (EqualNoCase(name, "Date")) {
         date_ = value;
+    } else if (EqualNoCase(name, "Repr-Digest")) {
+        Join(&reprDigest_, value);
+    } else if (EqualNoCase(name, "Digest")) {
+        Join(&digest_, value);
+    } else if (EqualNoCase(name, "Content-MD5")) {
+        Join(&contentMd5_, value);
     } else if (EqualNoCase(name, "Retry-After")) {
         retryAfter_ = value;
     } else if (EqualNoCase(name, "Transfer-Encoding")) {
@@ -146,6 +159,18 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         rangeTotal_ = total;
         contentRangeValid_ = true;
     }
+}
+
+std::optional<StatedDigest> ResponseHead::statedDigest() const {
+    // Repr-Digest and Digest are of the whole file, whatever range the answer carries.
+    if (auto d = FromReprDigest(reprDigest_))
+        return d;
+    if (auto d = FromDigest(digest_))
+        return d;
+    // Content-MD5 is of the answer's body (RFC 1864): the file only when that is all of it.
+    const bool whole =
+        status_ == 200 || (hasContentRange_ && contentRangeValid_ && rangeFirst_ == 0 && rangeTotal_ == rangeLast_ + 1);
+    return whole ? FromContentMd5(contentMd5_) : std::nullopt;
 }
 
 }  // namespace engine

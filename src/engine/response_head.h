@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/content_digest.h"
+
 namespace engine {
 
 // A head longer than this fails the connection.
@@ -49,6 +51,10 @@ class ResponseHead {
     const std::string& date() const { return date_; }
     // How long a 503, 429 or other temporary answer asks the client to wait, as sent.
     const std::optional<std::string>& retryAfter() const { return retryAfter_; }
+    // The digest of the whole file that the answer states, the strongest of a kind this
+    // program checks: Repr-Digest, else Digest, else the Content-MD5 of an answer whose body
+    // is the whole file. Nothing when it states none that can be checked.
+    std::optional<StatedDigest> statedDigest() const;
     // Whether the server keeps the connection open after this answer (RFC 9112 section 9.3):
     // HTTP/1.1 unless "Connection: close", HTTP/1.0 only with "Connection: keep-alive".
     bool keepsConnection() const { return !connectionClose_ && (http11_ || connectionKeepAlive_); }
@@ -71,6 +77,7 @@ class ResponseHead {
     bool transferCoded_ = false;
     std::string etag_, lastModified_, date_;
     std::optional<std::string> retryAfter_;
+    std::string reprDigest_, digest_, contentMd5_;  // the field lines of each, joined with ", "
     bool http11_ = false;
     bool connectionClose_ = false;
     bool connectionKeepAlive_ = false;

@@ -95,6 +95,7 @@ TaskReport Task::Report() {
     r.fileCreated = created_;
     r.length = length_;
     r.validators = validators_;
+    r.digest = digest_;
     r.received = done_.load();
     r.retries = Retries();
     if (!LastWait(&r.waitStatus, &r.waitUntilMs))

@@ -102,6 +102,8 @@ class Task : public std::enable_shared_from_this<Task> {
     // A failure that dooms the whole file (its version changed): noted first, and every
     // connection told to stop. The task ends as failed, not as stopped.
     void Fail(Failure f);
+    // The digest of the whole file that the first answer stated, for the report.
+    void NoteDigest(std::optional<StatedDigest> digest);
 
     enum class WriteResult { kMore, kBlockDone, kLost, kFileError };
     // Writes answer bytes at the connection's position in `*block` (which is its `next`),
@@ -194,6 +196,7 @@ class Task : public std::enable_shared_from_this<Task> {
     FileVersion pinned_;
     std::atomic<bool> asksIfRange_{false};
     std::atomic<bool> failing_{false};  // Fail was called: the stop is the task's own
+    std::optional<StatedDigest> digest_;
     // When the task began and when its length became known; whether it may still add
     // connections (set when the length gave it fewer than it may use).
     int64_t startMs_ = 0;

@@ -108,4 +108,9 @@ Validators Task::FileValidators() {
     return validators_;
 }
 
+void Task::NoteDigest(std::optional<StatedDigest> digest) {
+    std::lock_guard lock(blockMutex_);
+    digest_ = std::move(digest);
+}
+
 }  // namespace engine

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "job/address_kind.h"
+#include "job/checksum.h"
+#include "job/prefix_hasher.h"
 #include "job/failure_reason.h"
 #include "job/part_file.h"
 #include "job/resume_record.h"
@@ -100,6 +102,25 @@ void FinishPart(PartFile part, const std::string& target, Clock::time_point star
     r->seconds = Since(start);
 }
 
+// Why the complete file fails the digest it is held to, if one is; empty when it passes.
+// The digest was taken as the file arrived; a file that arrived whole before this run (or
+// by another algorithm) is read once now.
+std::string CheckDigest(const std::string& path,
+                        const Transferred& t,
+                        const std::optional<engine::StatedDigest>& checksum) {
+    const std::optional<engine::StatedDigest> expected = ExpectedDigest(checksum, t.report.digest);
+    if (!expected)
+        return std::string();
+    std::string hashed;
+    if (t.hashed && t.hashed->algorithm == expected->algorithm) {
+        hashed = t.hashed->bytes;
+    } else {
+        PrefixHasher whole(path, expected->algorithm, [] { return int64_t{0}; });
+        hashed = whole.Finish(t.report.length);
+    }
+    return DigestMismatch(*expected, checksum.has_value(), hashed);
+}
+
 // Fetches the audio into NAME.part, continuing what an earlier run left there when it can,
 // and renames the finished .part to the target.
 JobResult Download(const std::string& audio,
@@ -110,7 +131,8 @@ JobResult Download(const std::string& audio,
                    StartNotice notice,
                    void* context,
                    Clock::time_point start,
-                   JobResult r) {
+                   JobResult r,
+                   const std::optional<engine::StatedDigest>& checksum) {
     auto fail = [&](std::string reason) {
         r.outcome = Outcome::kFailed;
         r.reason = std::move(reason);
@@ -155,11 +177,14 @@ JobResult Download(const std::string& audio,
             break;
         }
         // The live line names the file alone; the folder is the same for all.
-        t = Transfer(audio, route ? &route->address : nullptr, part, s, resume, pinning, progress, [&] {
-            progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
-            if (notice)
-                notice(context, r);
-        });
+        t = Transfer(
+            audio, route ? &route->address : nullptr, part, s, resume, pinning, progress,
+            [&] {
+                progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
+                if (notice)
+                    notice(context, r);
+            },
+            checksum);
         if (!t.added)
             return fail("audio download failed: not a download address");
         if (t.interrupted || t.report.failure != engine::Failure::kChanged)
@@ -169,7 +194,7 @@ JobResult Download(const std::string& audio,
         if (!part.Discard())
             return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part.path())));
         if (pinning == engine::Pinning::kLengthOnly) {
-            r.changedOnServer = true;
+            r.failureKind = FailureKind::kChanged;
             return fail("the file changed on the server during the download");
         }
         if (++changes == 1) {
@@ -194,6 +219,12 @@ JobResult Download(const std::string& audio,
             part.Discard();
         }
         return fail(reason);
+    }
+    // A file that fails its checksum is of no use, nor is any part of it for a later run.
+    if (std::string why = CheckDigest(part.path(), t, checksum); !why.empty()) {
+        part.Discard();
+        r.failureKind = FailureKind::kChecksum;
+        return fail(why);
     }
     r.outcome = Outcome::kComplete;
     r.bytes = t.report.length;
@@ -270,7 +301,8 @@ JobResult RunJob(const std::string& address,
                  NameClaims& claims,
                  JobProgress& progress,
                  StartNotice notice,
-                 void* context) {
+                 void* context,
+                 const std::optional<engine::StatedDigest>& checksum) {
     const Clock::time_point start = Clock::now();
     JobResult r;
     // What is reported never holds a password of the address.
@@ -327,7 +359,7 @@ JobResult RunJob(const std::string& address,
         return r;
     }
 
-    return Download(audio, target, std::move(held), s, progress, notice, context, start, r);
+    return Download(audio, target, std::move(held), s, progress, notice, context, start, r, checksum);
 }
 
 }  // namespace job

@@ -16,6 +16,7 @@
 #include "job/name_claims.h"
 #include "job/proxy_choice.h"
 #include "engine/connection_pool.h"
+#include "engine/content_digest.h"
 #include "engine/download_request.h"
 
 namespace engine {
@@ -49,6 +50,13 @@ struct JobSettings {
 
 enum class Outcome { kComplete, kSkipped, kFailed };
 
+// The failures that the terminal program's exit status tells apart from the others.
+enum class FailureKind {
+    kOther,
+    kChecksum,  // the file did not match the user's checksum or its server's digest
+    kChanged,   // the file kept changing on the server during the download
+};
+
 struct JobResult {
     std::string address;       // as given (UTF-8), a password in it as "***"
     std::string audioAddress;  // UTF-8, a password as "***"; empty when none was found
@@ -57,11 +65,11 @@ struct JobResult {
     double seconds = 0;
     Outcome outcome = Outcome::kFailed;
     std::string reason;  // empty for complete
+    FailureKind failureKind = FailureKind::kOther;  // of a failed one
     int64_t resumedBytes = 0;  // already in the .part from an earlier run
     bool partKept = false;     // a failure left NAME.part and its record for the next run
     std::string restart;       // why the download started over (an earlier run's .part given up, or
                                // the file changed on the server); empty if it did not
-    bool changedOnServer = false;  // failed: the file kept changing on the server during the download
     int retries = 0;           // requests asked again after a failure or a temporary answer
     // A complete download whose .part still has to reach the disk and take its name: the
     // caller runs this (on any thread) before the result is final. It may turn the result
@@ -109,11 +117,14 @@ using StartNotice = void (*)(void* context, const JobResult& soFar);
 
 // Begins `progress` once the address is taken (an address of a scheme it does not fetch is
 // refused first).
+// `checksum` is the user's for this address: the file is held to it rather than to the
+// digest its server states.
 JobResult RunJob(const std::string& address,
                  const JobSettings& settings,
                  NameClaims& claims,
                  JobProgress& progress,
                  StartNotice notice,
-                 void* context);
+                 void* context,
+                 const std::optional<engine::StatedDigest>& checksum = std::nullopt);
 
 }  // namespace job

@@ -6,11 +6,13 @@
 #include <memory>
 #include <mutex>
 
-#include "job/connection_settings.h"
-#include "job/resume_record.h"
 #include "engine/proxy_address.h"
 #include "engine/resume.h"
 #include "engine/url.h"
+#include "job/checksum.h"
+#include "job/connection_settings.h"
+#include "job/prefix_hasher.h"
+#include "job/resume_record.h"
 
 namespace job {
 namespace {
@@ -40,11 +42,21 @@ class TransferObserver : public engine::TaskObserver {
     void LengthKnown(int, int64_t length) override {
         length_ = length;
         progress_.Update(resumed_ + done_, length_);
+        // The job's thread decides now whether the file is hashed as it arrives.
+        {
+            std::lock_guard lock(mutex_);
+            lengthKnown_ = true;
+        }
+        endCv_.notify_all();
     }
     void Data(int, int64_t bytes) override {
         done_ += bytes;
         progress_.Update(resumed_ + done_, length_);
+        if (PrefixHasher* h = hasher_.load(std::memory_order_acquire))
+            h->Wake();
     }
+    // From now on the hasher hears of the data; it stays alive while the task runs.
+    void HashWith(PrefixHasher* hasher) { hasher_.store(hasher, std::memory_order_release); }
     void Ended(const engine::TaskReport& report) override {
         {
             std::lock_guard lock(mutex_);
@@ -54,10 +66,15 @@ class TransferObserver : public engine::TaskObserver {
         endCv_.notify_all();
     }
 
-    // Waits for the end until `until`; true, with its report, once the task has ended.
+    // Waits for the end until `until`, or until the length becomes known; true, with its
+    // report, once the task has ended.
     bool WaitForEnd(Clock::time_point until, engine::TaskReport* report) {
         std::unique_lock lock(mutex_);
-        if (!endCv_.wait_until(lock, until, [&] { return ended_; }))
+        if (!endCv_.wait_until(lock, until, [&] { return ended_ || (lengthKnown_ && !lengthSeen_); })) {
+            return false;
+        }
+        lengthSeen_ = lengthKnown_;
+        if (!ended_)
             return false;
         *report = report_;
         return true;
@@ -72,9 +89,27 @@ class TransferObserver : public engine::TaskObserver {
 
     std::mutex mutex_;
     std::condition_variable endCv_;
-    bool ended_ = false;  // under mutex_, as is report_
+    bool ended_ = false;  // under mutex_, as are report_ and the two below
     engine::TaskReport report_;
+    bool lengthKnown_ = false;
+    bool lengthSeen_ = false;  // by WaitForEnd
+    std::atomic<PrefixHasher*> hasher_{nullptr};
 };
+
+// The file's hasher, once the length is known and a digest is expected: the user's
+// checksum, else the one the first answer stated.
+std::unique_ptr<PrefixHasher> HasherFor(engine::Download& download,
+                                        const std::string& path,
+                                        const std::optional<engine::StatedDigest>& checksum) {
+    const std::optional<engine::StatedDigest> expected =
+        ExpectedDigest(checksum, engine::GetTaskReport(download).digest);
+    if (!expected)
+        return nullptr;
+    return std::make_unique<PrefixHasher>(path, expected->algorithm, [&download] {
+        const std::vector<engine::ByteRange> written = engine::GetWrittenRanges(download);
+        return written.empty() || written.front().start != 0 ? int64_t{0} : int64_t{written.front().end};
+    });
+}
 
 }  // namespace
 
@@ -85,7 +120,8 @@ Transferred Transfer(const std::string& audio,
                      const std::optional<engine::ResumeFrom>& resume,
                      engine::Pinning pinning,
                      JobProgress& progress,
-                     const std::function<void()>& started) {
+                     const std::function<void()>& started,
+                     const std::optional<engine::StatedDigest>& checksum) {
     Transferred t;
     engine::DownloadRequest request;
     if (!engine::ParseUrl(audio, &request.url))
@@ -129,15 +165,27 @@ Transferred Transfer(const std::string& audio,
     started();
 
     std::vector<engine::ByteRange> saved = resume ? resume->done : std::vector<engine::ByteRange>();
+    std::unique_ptr<PrefixHasher> hasher;
+    bool hasherChosen = false;
     for (Clock::time_point next = Clock::now() + kSaveInterval;; next = Clock::now() + kSaveInterval) {
-        if (observer->WaitForEnd(next, &t.report))
+        const bool ended = observer->WaitForEnd(next, &t.report);
+        if (!hasherChosen && (ended || engine::GetTaskReport(*download).length >= 0)) {
+            hasherChosen = true;
+            hasher = HasherFor(*download, part.path(), checksum);
+            observer->HashWith(hasher.get());
+            if (hasher)
+                hasher->Wake();  // for what arrived before
+        }
+        if (ended)
             break;
         if (s.interrupted && s.interrupted->load()) {
             // Taken before the stop: the ranges only grow, so these are in the file.
             t.written = engine::GetWrittenRanges(*download);
             t.report = engine::GetTaskReport(*download);
             t.interrupted = true;
-            download.reset();  // stops the task within its stopWait
+            if (hasher)
+                hasher->Stop();  // it asks the task no more
+            download.reset();    // stops the task within its stopWait
             break;
         }
         const engine::TaskReport now = engine::GetTaskReport(*download);
@@ -152,6 +200,10 @@ Transferred Transfer(const std::string& audio,
     }
     if (!t.interrupted)
         t.written = engine::GetWrittenRanges(*download);
+    if (hasher && t.report.complete)
+        t.hashed =
+            engine::StatedDigest{ExpectedDigest(checksum, t.report.digest)->algorithm, hasher->Finish(t.report.length)};
+    hasher.reset();  // before the task it asks
     if (resume) {
         // A task that failed before it opened the file still leaves the earlier bytes there.
         t.written.insert(t.written.end(), resume->done.begin(), resume->done.end());

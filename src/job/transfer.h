@@ -6,10 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "job/job.h"
-#include "job/part_file.h"
+#include "engine/content_digest.h"
 #include "engine/download.h"
 #include "engine/proxy_address.h"
+#include "job/job.h"
+#include "job/part_file.h"
 
 namespace job {
 
@@ -19,10 +20,15 @@ struct Transferred {
     engine::TaskReport report;
     // The bytes in the .part at the end (a resumed file's earlier ones included).
     std::vector<engine::ByteRange> written;
+    // The digest of the complete file, hashed while it arrived, by the algorithm of the
+    // digest it is held to (the user's checksum, else the one the server stated); its bytes
+    // are empty when the file could not be read back. Nothing when none was asked for.
+    std::optional<engine::StatedDigest> hashed;
 };
 
-// `proxy` is the route of the audio (nothing: direct); `started` is called once the task runs.
-// With kLengthOnly the file comes over one connection: its one answer is one version.
+// `proxy` is the route of the audio (nothing: direct); `started` is called once the task
+// runs; `checksum` is the user's for the file, if any. With kLengthOnly the file comes over
+// one connection: its one answer is one version.
 Transferred Transfer(const std::string& audio,
                      const engine::ProxyAddress* proxy,
                      PartFile& part,
@@ -30,6 +36,7 @@ Transferred Transfer(const std::string& audio,
                      const std::optional<engine::ResumeFrom>& resume,
                      engine::Pinning pinning,
                      JobProgress& progress,
-                     const std::function<void()>& started);
+                     const std::function<void()>& started,
+                     const std::optional<engine::StatedDigest>& checksum = std::nullopt);
 
 }  // namespace job

@@ -19,7 +19,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = qzln-get ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
-for lib in libc6 libcurl4 libstdc++6; do
+for lib in libc6 libcurl4 libssl3 libstdc++6; do
     field Depends | tr ',' '\n' | grep -qx " *$lib (>= [^)]*)" || fail "Depends lacks $lib: $(field Depends)"
 done
 [[ "$(field Installed-Size)" =~ ^[1-9][0-9]*$ ]] || fail "Installed-Size: $(field Installed-Size)"

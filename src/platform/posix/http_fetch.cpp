@@ -3,10 +3,9 @@
 // redirects followed, the environment's proxy settings, certificates checked.
 #include "platform/http_fetch.h"
 #include "platform/posix/curl_library.h"
+#include "platform/posix/openssl_library.h"
 #include "platform/request_path.h"
 #include "platform/tls_stream.h"
-
-#include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <memory>
@@ -66,7 +65,9 @@ std::string EscapeSpaces(const std::string& s) {
 // beside libcurl's system bundle.
 CURLcode AddExtraCa(CURL*, void* sslCtx, void* file) {
     const auto* path = static_cast<const std::string*>(file);
-    return SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslCtx), path->c_str(), nullptr) == 1
+    // libcurl has loaded libssl already: this only finds it.
+    const SslLibrary* ssl = Ssl();
+    return ssl && ssl->SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(sslCtx), path->c_str(), nullptr) == 1
                ? CURLE_OK
                : CURLE_SSL_CACERT_BADFILE;
 }

@@ -4,24 +4,22 @@
 // socket's.
 #include "platform/tls_stream.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
-#include <openssl/x509v3.h>
-
 #include <mutex>
+
+#include "platform/posix/openssl_library.h"
 
 namespace platform {
 namespace {
 
+// Only what the loaded libraries made is ever freed, so they are loaded then.
 struct CtxFree {
-    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+    void operator()(SSL_CTX* c) const { Ssl()->SSL_CTX_free(c); }
 };
 struct SslFree {
-    void operator()(SSL* s) const { SSL_free(s); }
+    void operator()(SSL* s) const { Ssl()->SSL_free(s); }
 };
 struct StoreFree {
-    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+    void operator()(X509_STORE* s) const { Crypto()->X509_STORE_free(s); }
 };
 
 std::mutex trustMutex;
@@ -31,19 +29,23 @@ std::shared_ptr<SSL_CTX> clientCtx;  // guarded by trustMutex; rebuilt when the 
 // The context every session starts from: peer verification on, TLS 1.2 at least, the
 // system's CA bundle and the extra CA file, if any.
 std::shared_ptr<SSL_CTX> ClientContext() {
+    const SslLibrary* ssl = Ssl();
+    if (!ssl)
+        return nullptr;
     std::lock_guard lock(trustMutex);
     if (clientCtx)
         return clientCtx;
-    std::unique_ptr<SSL_CTX, CtxFree> ctx(SSL_CTX_new(TLS_client_method()));
+    std::unique_ptr<SSL_CTX, CtxFree> ctx(ssl->SSL_CTX_new(ssl->TLS_client_method()));
     if (!ctx)
         return nullptr;
-    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
-    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(ctx.get());
+    // SSL_CTX_set_min_proto_version and SSL_CTX_set_read_ahead, macros of the header.
+    ssl->SSL_CTX_ctrl(ctx.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    ssl->SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    ssl->SSL_CTX_set_default_verify_paths(ctx.get());
     // Read what the socket holds in one call rather than each record's header and body
     // apart: half the system calls for a download.
-    SSL_CTX_set_read_ahead(ctx.get(), 1);
-    if (!extraCaFile.empty() && SSL_CTX_load_verify_locations(ctx.get(), extraCaFile.c_str(), nullptr) != 1)
+    ssl->SSL_CTX_ctrl(ctx.get(), SSL_CTRL_SET_READ_AHEAD, 1, nullptr);
+    if (!extraCaFile.empty() && ssl->SSL_CTX_load_verify_locations(ctx.get(), extraCaFile.c_str(), nullptr) != 1)
         return nullptr;
     clientCtx.reset(ctx.release(), CtxFree());
     return clientCtx;
@@ -52,8 +54,9 @@ std::shared_ptr<SSL_CTX> ClientContext() {
 // SSL_get_error needs an empty error queue before each call; it nearly always is, and
 // clearing walks every slot while a look stops at once.
 void ClearErrors() {
-    if (ERR_peek_error() != 0)
-        ERR_clear_error();
+    const CryptoLibrary* crypto = Crypto();
+    if (crypto->ERR_peek_error() != 0)
+        crypto->ERR_clear_error();
 }
 
 // Waits for what the session asked for; kOk to try again, else how the wait ended.
@@ -67,16 +70,19 @@ bool WouldBlock(int sslError) {
 
 // A peer that ends the TCP stream without close_notify: cut off, maybe by the network.
 bool UnexpectedEof(int sslError) {
-    return sslError == SSL_ERROR_SYSCALL ||
-           (sslError == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
+    return sslError == SSL_ERROR_SYSCALL || (sslError == SSL_ERROR_SSL && ERR_GET_REASON(Crypto()->ERR_peek_error()) ==
+                                                                              SSL_R_UNEXPECTED_EOF_WHILE_READING);
 }
 
 }  // namespace
 
 bool TrustExtraCaFile(const std::string& path) {
     if (!path.empty()) {
-        std::unique_ptr<X509_STORE, StoreFree> probe(X509_STORE_new());
-        if (!probe || X509_STORE_load_file(probe.get(), path.c_str()) != 1)
+        const CryptoLibrary* crypto = Crypto();
+        if (!crypto)
+            return false;
+        std::unique_ptr<X509_STORE, StoreFree> probe(crypto->X509_STORE_new());
+        if (!probe || crypto->X509_STORE_load_file(probe.get(), path.c_str()) != 1)
             return false;
     }
     std::lock_guard lock(trustMutex);
@@ -106,32 +112,38 @@ NetStatus TlsSession::Handshake(TcpSocket& socket,
     t.ctx = ClientContext();
     if (!t.ctx)
         return NetStatus::kTlsFailed;
-    t.ssl.reset(SSL_new(t.ctx.get()));
-    if (!t.ssl || SSL_set_fd(t.ssl.get(), static_cast<int>(socket.native())) != 1)
+    const SslLibrary* ssl = Ssl();
+    const CryptoLibrary* crypto = Crypto();
+    t.ssl.reset(ssl->SSL_new(t.ctx.get()));
+    if (!t.ssl || ssl->SSL_set_fd(t.ssl.get(), static_cast<int>(socket.native())) != 1)
         return NetStatus::kTlsFailed;
-    SSL_set_mode(t.ssl.get(), SSL_MODE_ENABLE_PARTIAL_WRITE);
-    SSL_set_connect_state(t.ssl.get());
+    // SSL_set_mode, a macro of the header.
+    ssl->SSL_ctrl(t.ssl.get(), SSL_CTRL_MODE, SSL_MODE_ENABLE_PARTIAL_WRITE, nullptr);
+    ssl->SSL_set_connect_state(t.ssl.get());
     // An IP address is matched against the certificate's IP addresses and sent without
     // SNI, which carries host names only (RFC 6066 section 3); a name is both.
-    X509_VERIFY_PARAM* param = SSL_get0_param(t.ssl.get());
-    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
-        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        if (SSL_set1_host(t.ssl.get(), host.c_str()) != 1 || SSL_set_tlsext_host_name(t.ssl.get(), host.c_str()) != 1)
+    X509_VERIFY_PARAM* param = ssl->SSL_get0_param(t.ssl.get());
+    if (crypto->X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+        crypto->X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        // SSL_set_tlsext_host_name, a macro of the header.
+        if (ssl->SSL_set1_host(t.ssl.get(), host.c_str()) != 1 ||
+            ssl->SSL_ctrl(t.ssl.get(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                          const_cast<char*>(host.c_str())) != 1)
             return NetStatus::kTlsFailed;
     }
     for (;;) {
         ClearErrors();
-        int r = SSL_do_handshake(t.ssl.get());
+        int r = ssl->SSL_do_handshake(t.ssl.get());
         if (r == 1)
             return NetStatus::kOk;
-        int e = SSL_get_error(t.ssl.get(), r);
+        int e = ssl->SSL_get_error(t.ssl.get(), r);
         if (WouldBlock(e)) {
             NetStatus s = WaitFor(socket, e, timeoutMs, stop);
             if (s != NetStatus::kOk)
                 return s;
             continue;
         }
-        if (e == SSL_ERROR_SSL && SSL_get_verify_result(t.ssl.get()) != X509_V_OK)
+        if (e == SSL_ERROR_SSL && ssl->SSL_get_verify_result(t.ssl.get()) != X509_V_OK)
             return NetStatus::kCertificate;
         if (UnexpectedEof(e))
             return NetStatus::kFailed;  // cut off or reset: a network failure
@@ -145,16 +157,17 @@ NetStatus TlsSession::SendAll(TcpSocket& socket,
                               int timeoutMs,
                               const std::atomic<bool>& stop) {
     Impl& t = *impl_;
+    const SslLibrary* ssl = Ssl();
     while (size > 0) {
         ClearErrors();
         size_t written = 0;
-        int r = SSL_write_ex(t.ssl.get(), data, size, &written);
+        int r = ssl->SSL_write_ex(t.ssl.get(), data, size, &written);
         if (r == 1) {
             data += written;
             size -= written;
             continue;
         }
-        int e = SSL_get_error(t.ssl.get(), r);
+        int e = ssl->SSL_get_error(t.ssl.get(), r);
         if (!WouldBlock(e))
             return NetStatus::kFailed;
         NetStatus s = WaitFor(socket, e, timeoutMs, stop);
@@ -171,18 +184,19 @@ NetStatus TlsSession::Receive(TcpSocket& socket,
                               int timeoutMs,
                               const std::atomic<bool>& stop) {
     Impl& t = *impl_;
+    const SslLibrary* ssl = Ssl();
     *received = 0;
     for (;;) {
         if (stop.load(std::memory_order_relaxed))
             return NetStatus::kStopped;
         ClearErrors();
         size_t got = 0;
-        int r = SSL_read_ex(t.ssl.get(), buffer, capacity, &got);
+        int r = ssl->SSL_read_ex(t.ssl.get(), buffer, capacity, &got);
         if (r == 1) {
             *received = got;
             return NetStatus::kOk;
         }
-        int e = SSL_get_error(t.ssl.get(), r);
+        int e = ssl->SSL_get_error(t.ssl.get(), r);
         if (e == SSL_ERROR_ZERO_RETURN)
             return NetStatus::kClosed;  // close_notify: the peer's orderly end
         if (!WouldBlock(e))
@@ -195,11 +209,11 @@ NetStatus TlsSession::Receive(TcpSocket& socket,
 
 void TlsSession::Shutdown(TcpSocket&) {
     Impl& t = *impl_;
-    if (!t.ssl || !SSL_is_init_finished(t.ssl.get()))
+    if (!t.ssl || !Ssl()->SSL_is_init_finished(t.ssl.get()))
         return;
     // One non-blocking try: close_notify goes out if the socket takes it now.
     ClearErrors();
-    SSL_shutdown(t.ssl.get());
+    Ssl()->SSL_shutdown(t.ssl.get());
 }
 
 }  // namespace platform
