@@ -8,3 +8,12 @@ if(NOT WIN32)
     target_include_directories(wan_server PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(wan_server PRIVATE Threads::Threads)
 endif()
+# A file that changes on the server during a download (bench/changing.sh).
+if(NOT WIN32)
+    add_executable(changing_server ${CMAKE_CURRENT_LIST_DIR}/changing_server.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/http_test_server.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/versioned_file.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/test_socket_posix.cpp)
+    target_include_directories(changing_server PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(changing_server PRIVATE Threads::Threads)
+endif()

@@ -28,9 +28,11 @@ struct VersionedFileOptions {
     int answersOfA = 1;              // answers of version A before the file becomes B
     bool newTagEveryAnswer = false;  // the bytes stay A; the tag is new on every answer
     int bytesPerSecond = 0;          // per answer; 0: as fast as it goes
-    // The first answer stops after its first 64 KiB until this many answers have begun (at
-    // most 20 s), so that block requests meet it however fast or loaded the machine is.
+    // An answer to a request without Range (a download's first) stops after its first 64 KiB
+    // until this many answers have begun, itself included, or `holdMs` passed: block
+    // requests then meet it however fast or loaded the machine is.
     int holdFirstUntil = 0;
+    int holdMs = 20000;
 };
 
 // `a` and `b` must be of one length. `answers` (optional) counts the answers given.
