@@ -10,6 +10,8 @@ namespace {
 
 // A group's most files: beyond that one flush gains little, and the first of them waited long.
 constexpr size_t kMaxGroup = 256;
+// The most files waiting for their group, beyond the one on the disk.
+constexpr size_t kMaxQueued = kMaxGroup;
 
 }  // namespace
 
@@ -24,7 +26,9 @@ Finisher::Finisher(std::chrono::milliseconds gather, Disk disk)
 void Finisher::Add(JobResult result, Report report) {
     size_t queued;
     {
-        std::lock_guard lock(mutex_);
+        // A disk that falls behind holds the jobs back rather than piling up their results.
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queue_.size() < kMaxQueued; });
         queue_.push_back(Entry{std::move(result), std::move(report)});
         queued = queue_.size();
     }
@@ -59,6 +63,7 @@ void Finisher::Loop() {
                 queue_.pop_front();
             }
         }
+        room_.notify_all();
         Commit(group);
         group.clear();
     }

@@ -53,7 +53,8 @@ class Finisher {
     const std::chrono::milliseconds gather_;
     const Disk disk_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;  // the committer's: work came, or the end
+    std::condition_variable room_;  // the jobs': the queue has room again
     std::deque<Entry> queue_;  // under mutex_, as is closing_
     bool closing_ = false;
     std::thread committer_;
