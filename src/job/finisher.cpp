@@ -9,7 +9,7 @@ namespace job {
 namespace {
 
 // A group's most files: beyond that one flush gains little, and the first of them waited long.
-constexpr size_t kMaxGroup = 256;
+constexpr size_t kMaxGroup = 64;
 // The most files waiting for their group, beyond the one on the disk.
 constexpr size_t kMaxQueued = kMaxGroup;
 
