@@ -9,6 +9,10 @@
 #   REPS=5 FILES=50 SIZE=1048576 bench/small.sh
 #   FILES=2000 SIZE=65536     the many small files of CASES=many in bench/run
 #   QZLN_GET=/path/qzln-get   that program instead of a release build of this tree
+#   BASE_GET=/path/qzln-get   also that program (base-get-j4), e.g. a build from before a change
+#   TO="tmpfs disk"           where the files go, a table each: "disk" is OUT_DIR (a real file
+#                             system, where qzln-get's flushes cost what they cost; the default),
+#                             "tmpfs" a folder in /dev/shm (the network and the program alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,6 +24,8 @@ out_dir=${OUT_DIR:-$root/build/bench-out}
 build_dir=$root/build/bench
 port=${PORT:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 tools="qzln-get-j4 aria2c wget"
+[ -z "${BASE_GET:-}" ] || tools="qzln-get-j4 base-get-j4 aria2c wget"
+dests=${TO:-disk}
 
 for tool in nginx aria2c wget curl /usr/bin/time sha256sum; do
     command -v "$tool" >/dev/null || { [ -x /usr/sbin/nginx ] && [ "$tool" = nginx ]; } ||
@@ -37,7 +43,7 @@ if [ -z "$cli" ]; then
 fi
 
 serve=$(mktemp -d /dev/shm/qzln-bench-small.XXXXXX)
-mkdir -p "$out_dir" "$serve/files/mp3" "$serve/nginx"
+mkdir -p "$out_dir" "$serve/files/mp3" "$serve/nginx" "$serve/out"
 chmod 755 "$serve" "$serve/files" "$serve/files/mp3"  # nginx's workers may run as another user
 nginx_pid=
 cleanup() {
@@ -45,6 +51,16 @@ cleanup() {
     rm -rf "$serve" "$out_dir"/small-*
 }
 trap cleanup EXIT
+# dest_dir DEST: the folder that the downloads of DEST go into.
+dest_dir() { if [ "$1" = tmpfs ]; then echo "$serve/out"; else echo "$out_dir"; fi; }
+for dest in $dests; do
+    case $dest in tmpfs | disk) ;; *) echo "bench: TO holds $dest; it takes tmpfs and disk" >&2; exit 2 ;; esac
+done
+fs_type() { df --output=fstype "$1" | tail -1; }
+if [[ " $dests " == *" disk "* ]] && [ "$(fs_type "$out_dir")" = tmpfs ]; then
+    echo "bench: OUT_DIR $out_dir is tmpfs; the disk case needs a real file system" >&2
+    exit 2
+fi
 
 echo "== making $files files of $size bytes in $serve (tmpfs)"
 : >"$serve/audio.txt"
@@ -75,19 +91,22 @@ $(bench_nginx_temps "$serve/nginx")
 CONF
 bench_start_nginx "$serve/nginx" "http://127.0.0.1:$port/mp3/s1.mp3" files
 
-# run_one TOOL: prints "wall cpu rss_kib requests connections bytes ok|BAD".
+# run_one TOOL DEST: prints "wall cpu rss_kib requests connections bytes ok|BAD".
 run_one() {
-    local tool=$1 tf=$serve/time.txt dir=$out_dir/small-$1
+    local tool=$1 tf=$serve/time.txt dir
+    dir=$(dest_dir "$2")/small-$1
     rm -rf "$dir"
     mkdir -p "$dir"
     local cmd
     case $tool in
     qzln-get-j4) cmd=("$cli" -q -j 4 -d "$dir" -i "$serve/audio.txt") ;;
+    base-get-j4) cmd=("$BASE_GET" -q -j 4 -d "$dir" -i "$serve/audio.txt") ;;
     aria2c) cmd=(aria2c -q -j 4 -x 5 --allow-overwrite=true --auto-file-renaming=false -d "$dir" -i "$serve/audio.txt") ;;
     wget) cmd=(wget -q -P "$dir" -i "$serve/audio.txt") ;;
     esac
     : >"$serve/nginx/access.log"
-    sync -f "$out_dir" 2>/dev/null || true
+    # What earlier runs left in the page cache goes to the disk before this one starts.
+    sync -f "$dir" 2>/dev/null || true
     local status=0 t0=$EPOCHREALTIME
     /usr/bin/time -v -o "$tf" "${cmd[@]}" >/dev/null 2>"$serve/stderr.txt" || status=$?
     local t1=$EPOCHREALTIME
@@ -108,32 +127,43 @@ run_one() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# Every tool and destination in turn within a round, so that a noisy stretch of the machine
+# falls on all of them alike.
 results=$serve/results.txt
 : >"$results"
 for i in $(seq "$reps"); do
-    for tool in $tools; do
-        line=$(run_one $tool)
-        echo "$tool $line" >>"$results"
-        echo "  run $i: $tool $line"
+    for dest in $dests; do
+        for tool in $tools; do
+            line=$(run_one $tool $dest)
+            echo "$dest $tool $line" >>"$results"
+            echo "  run $i, $dest: $tool $line"
+        done
     done
 done
 
-echo
-echo "== $files files of $size bytes from one server (medians of $reps runs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
-printf '%-12s %9s %9s %9s %9s %11s %9s  %s\n' tool wall_s cpu_s peak_MiB requests connections sent/file hash
-for tool in $tools; do
-    col() { awk -v t=$tool -v k="$1" '$1 == t { print $k }' "$results" | median; }
-    bad=$(awk -v t=$tool '$1 == t && $8 != "ok"' "$results" | wc -l)
-    printf '%-12s %9.3f %9.3f %9.2f %9d %11d %9.2f  %s\n' $tool "$(col 2)" "$(col 3)" \
-        "$(awk -v r="$(col 4)" 'BEGIN { print r / 1024 }')" "$(col 5)" "$(col 6)" \
-        "$(awk -v b="$(col 7)" -v n="$files" -v s="$size" 'BEGIN { print b / (n * s) }')" \
-        "$([ "$bad" -eq 0 ] && echo ok || echo "$bad BAD")"
-    echo "$tool $(col 2) $(col 3) $(col 4)" >>"$results.med"
-done
-read -r _ ew ec er < <(grep "^qzln-get-j4 " "$results.med")
-for tool in aria2c wget; do
-    read -r _ w c r < <(grep "^$tool " "$results.med")
-    awk -v t=$tool -v ew="$ew" -v ec="$ec" -v er="$er" -v w="$w" -v c="$c" -v r="$r" 'BEGIN {
-        printf "qzln-get -j 4 / %-7s wall %.2f  cpu %.2f  memory %.2f\n", t, (w > 0 ? ew / w : 0), (c > 0 ? ec / c : 0),
-            (r > 0 ? er / r : 0) }'
+for dest in $dests; do
+    where="into tmpfs"
+    [ "$dest" = tmpfs ] || where="to the disk ($(fs_type "$out_dir") at $out_dir)"
+    echo
+    echo "== $files files of $size bytes from one server, $where (medians of $reps runs; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+    printf '%-12s %9s %9s %9s %9s %11s %9s  %s\n' tool wall_s cpu_s peak_MiB requests connections sent/file hash
+    : >"$results.med"
+    for tool in $tools; do
+        col() { awk -v d=$dest -v t=$tool -v k="$1" '$1 == d && $2 == t { print $(k + 1) }' "$results" | median; }
+        bad=$(awk -v d=$dest -v t=$tool '$1 == d && $2 == t && $9 != "ok"' "$results" | wc -l)
+        printf '%-12s %9.3f %9.3f %9.2f %9d %11d %9.2f  %s\n' $tool "$(col 2)" "$(col 3)" \
+            "$(awk -v r="$(col 4)" 'BEGIN { print r / 1024 }')" "$(col 5)" "$(col 6)" \
+            "$(awk -v b="$(col 7)" -v n="$files" -v s="$size" 'BEGIN { print b / (n * s) }')" \
+            "$([ "$bad" -eq 0 ] && echo ok || echo "$bad BAD")"
+        echo "$tool $(col 2) $(col 3) $(col 4)" >>"$results.med"
+    done
+    read -r _ ew ec er < <(grep "^qzln-get-j4 " "$results.med")
+    peers="aria2c wget"
+    [ -z "${BASE_GET:-}" ] || peers="base-get-j4 $peers"
+    for tool in $peers; do
+        read -r _ w c r < <(grep "^$tool " "$results.med")
+        awk -v t=$tool -v ew="$ew" -v ec="$ec" -v er="$er" -v w="$w" -v c="$c" -v r="$r" 'BEGIN {
+            printf "qzln-get -j 4 / %-11s wall %.2f  cpu %.2f  memory %.2f\n", t, (w > 0 ? ew / w : 0), (c > 0 ? ec / c : 0),
+                (r > 0 ? er / r : 0) }'
+    done
 done

@@ -39,8 +39,9 @@ using platform::Stream;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
-// Threads that flush and rename finished files while the jobs go on.
-constexpr int kFinishers = 8;
+// How long the files of a list that finish close together wait for each other, so that
+// they reach the disk as one group.
+constexpr auto kGatherFinished = std::chrono::milliseconds(2);
 
 std::atomic<bool> interrupted{false};
 
@@ -127,6 +128,7 @@ int RunCli(const std::vector<std::string>& args) {
     settings.connections = o.connections;
     settings.rename = o.rename;
     settings.noContinue = o.noContinue;
+    settings.finishInGroups = addresses.size() > 1;
     settings.interrupted = &interrupted;
     ApplyPoliteness(o.polite, &settings);
     settings.pool = std::make_shared<engine::ConnectionPool>(static_cast<size_t>(std::max(1, o.jobs)) *
@@ -160,10 +162,9 @@ int RunCli(const std::vector<std::string>& args) {
     int running = workers;  // under doneMutex
     std::mutex failedMutex;
     std::vector<job::FailureKind> failed;  // under failedMutex
-    std::atomic<bool> anyComplete{false};
     auto notice = [](void* r, const job::JobResult& soFar) { static_cast<Reporter*>(r)->Start(soFar); };
-    // More flushes at once share more of the disk's commits.
-    job::Finisher finisher(kFinishers);
+    // A single file goes to the disk at once; the files of a list in groups.
+    job::Finisher finisher(settings.finishInGroups ? kGatherFinished : std::chrono::milliseconds(0));
 
     std::vector<std::thread> threads;
     for (int w = 0; w < workers && !addresses.empty(); ++w) {
@@ -175,25 +176,19 @@ int RunCli(const std::vector<std::string>& args) {
                     break;
                 job::JobResult r = job::RunJob(addresses[i], settings, claims, mine, notice, &reporter, checksums[i]);
                 mine.End();
-                auto report = [&reporter, &failedMutex, &failed, &anyComplete](job::JobResult& done) {
+                auto report = [&reporter, &failedMutex, &failed](job::JobResult& done) {
                     if (done.outcome == job::Outcome::kFailed) {
                         std::lock_guard lock(failedMutex);
                         failed.push_back(done.failureKind);
                     }
-                    if (done.outcome == job::Outcome::kComplete)
-                        anyComplete.store(true);
                     reporter.Finish(done);
                 };
-                if (!r.finish) {
+                if (!r.finish.rename) {
                     report(r);
                     continue;
                 }
                 // The next address goes on while this file reaches the disk.
-                finisher.Add([r = std::move(r), report]() mutable {
-                    auto finish = std::move(r.finish);
-                    finish(r);
-                    report(r);
-                });
+                finisher.Add(std::move(r), report);
             }
             {
                 std::lock_guard lock(doneMutex);
@@ -212,8 +207,6 @@ int RunCli(const std::vector<std::string>& args) {
     for (std::thread& t : threads)
         t.join();
     finisher.Wait();
-    if (anyComplete.load())
-        platform::FlushFolderOf(platform::JoinPath(settings.folder, "."));
     reporter.Close();
     if (addresses.size() > 1)
         reporter.Summarize(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());

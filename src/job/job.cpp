@@ -79,12 +79,12 @@ bool PauseForHost(HostPacing& pacing, const std::string& host, const std::atomic
     return true;
 }
 
-// The data on the disk before the name says the file is complete. The folder, which makes
-// the new names last, is flushed once at the end of the run: after a power cut before that,
-// a file is at worst still NAME.part, never NAME with holes.
-void FinishPart(PartFile part, const std::string& target, Clock::time_point start, JobResult* r) {
-    platform::FlushFile(part.path());
-    switch (platform::RenameNoReplace(part.path(), target)) {
+// Gives the .part its name, once its data are on the disk: after a power cut a file is at
+// worst still NAME.part, never NAME with holes. The folder is flushed after (finisher.h).
+void NamePart(PartFile part, const std::string& target, bool flushed, Clock::time_point start, JobResult* r) {
+    const platform::RenameStatus renamed =
+        flushed ? platform::RenameNoReplace(part.path(), target) : platform::RenameStatus::kFailed;
+    switch (renamed) {
         case platform::RenameStatus::kOk:
             part.DropRecord();
             break;
@@ -96,7 +96,8 @@ void FinishPart(PartFile part, const std::string& target, Clock::time_point star
         case platform::RenameStatus::kFailed:
             part.Discard();
             r->outcome = Outcome::kFailed;
-            r->reason = "cannot rename the .part file to " + r->file;
+            r->reason = flushed ? "cannot rename the .part file to " + r->file
+                                : "cannot write " + platform::PathForDisplay(part.path()) + " to the disk";
             break;
     }
     r->seconds = Since(start);
@@ -229,9 +230,12 @@ JobResult Download(const std::string& audio,
     r.outcome = Outcome::kComplete;
     r.bytes = t.report.length;
     // The flushes wait for the disk; the caller lets the next download go on meanwhile.
-    platform::StartFlushFile(part.path());
-    r.finish = [part, target, held, start](JobResult& done) {
-        FinishPart(part, target, start, &done);
+    if (!s.finishInGroups)
+        platform::StartFlushFile(part.path());
+    r.finish.part = part.path();
+    r.finish.folder = s.folder;
+    r.finish.rename = [part, target, held, start](bool flushed, JobResult& done) {
+        NamePart(part, target, flushed, start, &done);
     };
     return r;
 }

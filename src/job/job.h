@@ -44,6 +44,9 @@ struct JobSettings {
     std::shared_ptr<engine::HostBudgets> budgets;
     std::shared_ptr<engine::RateLimiter> rateLimit;
     std::shared_ptr<HostPacing> pacing;
+    // A list's files reach the disk in groups, whose one sync writes their data; a single
+    // file starts its writeback itself as soon as it is complete.
+    bool finishInGroups = false;
     int backoffBaseMs = 1000;  // the first wait after a temporary answer that names none
     int maxWaitMs = 60000;     // the longest wait a server may ask for
 };
@@ -72,9 +75,15 @@ struct JobResult {
                                // the file changed on the server); empty if it did not
     int retries = 0;           // requests asked again after a failure or a temporary answer
     // A complete download whose .part still has to reach the disk and take its name: the
-    // caller runs this (on any thread) before the result is final. It may turn the result
-    // into a failure.
-    std::function<void(JobResult&)> finish;
+    // caller hands the result to a Finisher (finisher.h) before it is final.
+    struct Naming {
+        std::string part;    // the .part, whose data must be on the disk before it is renamed
+        std::string folder;  // that holds it and the name, flushed once the name is given
+        // Renames the .part when its data are on the disk (`flushed`), else fails the result;
+        // a rename that fails fails the result too.
+        std::function<void(bool flushed, JobResult&)> rename;
+    };
+    Naming finish;  // its `rename` is empty when nothing is left to do
 };
 
 // What the display shows of a running job. The job's thread writes (the bytes of the

@@ -6,15 +6,24 @@
 #include "platform/output_file.h"
 
 namespace job {
+namespace {
+
+// Removes a file that is seldom there: a look first, as a removal locks the folder against
+// the other jobs' files coming and going even when it finds nothing.
+bool RemoveIfThere(const std::string& path) {
+    return !platform::PathTaken(path) || platform::RemoveFile(path);
+}
+
+}  // namespace
 
 PartFile::PartFile(std::string part, std::string audioAddress)
     : part_(std::move(part)), record_(part_ + ".resume"), address_(std::move(audioAddress)) {}
 
 PartFile::Start PartFile::Prepare(bool noContinue, engine::ResumeFrom* resume, std::string* restart) {
     restart->clear();
-    platform::RemoveFile(record_ + ".tmp");  // a save cut short
+    RemoveIfThere(record_ + ".tmp");  // a save cut short
     if (!platform::PathTaken(part_))
-        return platform::RemoveFile(record_) ? Start::kFresh : Start::kBlocked;
+        return RemoveIfThere(record_) ? Start::kFresh : Start::kBlocked;
     std::string bytes;
     ResumeRecord record;
     int64_t length = -1;
@@ -46,12 +55,12 @@ bool PartFile::Save(int64_t length,
 
 bool PartFile::Discard() {
     // The record first: a .part without one is never continued.
-    const bool record = platform::RemoveFile(record_);
+    const bool record = RemoveIfThere(record_);
     return platform::RemoveFile(part_) && record;
 }
 
 void PartFile::DropRecord() {
-    platform::RemoveFile(record_);
+    RemoveIfThere(record_);
 }
 
 }  // namespace job

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -48,6 +49,12 @@ bool FlushFile(const std::string& path);
 // Starts writing a file's data to the disk without waiting for it, so that a FlushFile
 // later has less to wait for (natively; nothing on Windows).
 void StartFlushFile(const std::string& path);
+
+// Flushes the data of files that finished together, at less cost than a FlushFile each:
+// natively one sync of their file system (the system's writer threads do the writing, and
+// the disk's cache is emptied once, not once a file); on Windows a flush of each, several
+// at once. A single file takes FlushFile's way.
+bool FlushFilesTogether(const std::vector<std::string>& paths);
 
 // Flushes the folder that holds the path, so that a rename in it survives a power cut
 // (natively; Windows does that with the file's own flush).

@@ -215,6 +215,30 @@ TEST_F(QzlnGet, ThreeFilesAtOnce) {
     EXPECT_FALSE(tooMany) << "a fourth file at once";
 }
 
+// Forty small files at -j 4 finish close together and reach the disk in groups: each ends
+// whole under its name, and no .part or resume record is left beside them.
+TEST_F(QzlnGet, AListOfManyFilesEndsWholeUnderTheirNames) {
+    testsupport::FileOptions keep;
+    keep.keepAlive = true;
+    std::vector<std::string> args = Args({"-j", "4", "-q"});
+    std::vector<std::shared_ptr<const std::string>> contents;
+    for (int i = 0; i < 40; ++i) {
+        contents.push_back(testsupport::MakeContent(20000 + i, 100 + static_cast<uint32_t>(i)));
+        server_.Route("/m/" + std::to_string(i) + ".mp3", testsupport::ServeFile(contents.back(), keep));
+        args.push_back(Url("/m/" + std::to_string(i) + ".mp3"));
+    }
+    Finished f = clitest::Run(args, scratch_);
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ReadFile(dir_ / (std::to_string(i) + ".mp3")), *contents[static_cast<size_t>(i)]) << i;
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        ++entries;
+        EXPECT_EQ(entry.path().extension(), ".mp3") << entry.path();
+    }
+    EXPECT_EQ(entries, 40u);
+}
+
 // A list of small files from one server that keeps its connections open: one request per
 // file, all over one connection, in the clear and over TLS.
 TEST_F(QzlnGet, AListOfSmallFilesTakesOneConnection) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "platform/file_system.h"
 
@@ -100,13 +101,40 @@ void StartFlushFile(const std::string& path) {
 #endif
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool FlushFilesTogether(const std::vector<std::string>& paths) {
+#ifdef QZLN_WITHOUT_FLUSH
+    return true;
+#else
+    if (paths.size() == 1)
+        return FlushFile(paths[0]);
+    // One sync for each file system (the files of a folder share theirs), where fdatasync on
+    // each file, even several at once, empties the disk's cache once a file.
+    std::set<std::string> folders;
+    bool ok = true;
+    for (const std::string& p : paths) {
+        if (!folders.insert(FolderOf(p)).second)
+            continue;
+        Fd fd(open(FolderOf(p).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ok = fd.ok() && syncfs(fd.get()) == 0 && ok;
+    }
+    return ok;
+#endif
+}
+
 bool FlushFolderOf(const std::string& path) {
 #ifdef QZLN_WITHOUT_FLUSH
     return !path.empty();
 #else
-    size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd fd(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return fd.ok() && fsync(fd.get()) == 0;
 #endif
 }

@@ -1,7 +1,11 @@
 // The file system calls behind the resume record and the durable finish.
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "platform/file_system.h"
+#include "platform/thread_group.h"
 #include "platform/win32/text_convert.h"
 
 namespace platform {
@@ -78,6 +82,26 @@ bool FlushFile(const std::string& path) {
     Handle h(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
     return h.ok() && FlushFileBuffers(h.get());
+}
+
+bool FlushFilesTogether(const std::vector<std::string>& paths) {
+    // No flush of a whole volume without an administrator's rights: each file's own, several
+    // at once, so that the disk's commits serve more than one.
+    constexpr size_t kAtOnce = 8;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    auto flushSome = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++) {
+            if (!FlushFile(paths[i]))
+                ok = false;
+        }
+    };
+    ThreadGroup helpers;
+    for (size_t i = 1; i < std::min(kAtOnce, paths.size()); ++i)
+        helpers.Run(flushSome);  // without a helper, the others flush its share
+    flushSome();
+    helpers.Wait();
+    return ok.load();
 }
 
 void StartFlushFile(const std::string&) {}
