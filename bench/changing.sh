@@ -52,10 +52,11 @@ run_tool() {  # NAME: downloads $url into $work/out/track.mp3; prints the exit c
 printf '%-10s %-12s %-10s %s\n' server tool "exit" "file"
 for mode in $modes; do
     for tool in qzln-get engine curl wget aria2c axel; do
-        "$server_exe" $port "$work/a" "$work/b" "$mode" "$rate" &
+        rm -f "$work/ready"
+        "$server_exe" $port "$work/a" "$work/b" "$mode" "$rate" >"$work/ready" &
         server_pid=$!
-        # Ready once it accepts; no request, which would take the first answer.
-        for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break; sleep 0.1; done
+        # Ready once it says so; a request to look would take the first answer.
+        for _ in $(seq 100); do grep -q ready "$work/ready" 2>/dev/null && break; sleep 0.05; done
         code=$(run_tool $tool)
         kill $server_pid && wait $server_pid 2>/dev/null || true
         printf '%-10s %-12s %-10s %s\n' "$mode" "$tool" "$code" "$(what "$work/out/track.mp3")"

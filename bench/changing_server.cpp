@@ -3,7 +3,7 @@
 // the same length), each paced at RATE bytes a second. MODE: "tag" (a strong ETag and a
 // Last-Modified), "date" (Last-Modified only), "none" (no validator), "tag-ignored" (tags,
 // If-Range not looked at), "new-tag" (FILE_A's bytes always, a new ETag on every answer).
-// Runs until SIGTERM or SIGINT.
+// Prints "ready" once it serves; runs until SIGTERM or SIGINT.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     testsupport::HttpTestServer server(std::atoi(argv[1]));
     server.SetDefault(testsupport::ServeVersions(Load(argv[2]), Load(argv[3]), o));
+    // Only now does every request get the file: before, the server would answer 404.
+    std::printf("ready\n");
+    std::fflush(stdout);
     int signal = 0;
     sigwait(&stop, &signal);
     server.Stop();
