@@ -167,7 +167,7 @@ printf '%-18s %8s %8s %9s %9s %6s  %s\n' tool wall_s cpu_s peak_MiB requests con
 for tool in $tools; do
     col() { awk -v t="$tool" -v k="$1" '$1 == t { print $k }' "$results" | median; }
     bad=$(awk -v t="$tool" '$1 == t && $7 != "ok"' "$results" | wc -l)
-    printf '%-18s %8.3f %8.3f %9.2f %9d %6d  %s\n' "$tool" "$(col 2)" "$(col 3)" \
+    printf '%-18s %8.3f %8.3f %9.2f %9s %6s  %s\n' "$tool" "$(col 2)" "$(col 3)" \
         "$(awk -v r="$(col 4)" 'BEGIN { print r / 1024 }')" "$(col 5)" "$(col 6)" \
         "$([ "$bad" -eq 0 ] && echo ok || echo "$bad BAD")"
     echo "$tool $(col 2) $(col 3) $(col 4)" >>"$results.med"
