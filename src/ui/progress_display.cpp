@@ -2,11 +2,11 @@
 
 #include <atomic>
 
-#include "ui/globals.h"
 #include "engine/events.h"
 #include "engine/observer.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"
+#include "ui/globals.h"
 #include "ui/message_box.h"
 #include "ui/number_format.h"
 #include "ui/texts.h"

@@ -4,11 +4,11 @@
 
 #include <thread>
 
-#include "ui/globals.h"
 #include "engine/observer.h"
 #include "platform/fake/fake_runtime.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"
+#include "ui/globals.h"
 #include "ui/main_window_layout.h"
 #include "ui/texts.h"
 

@@ -9,18 +9,18 @@
 #include <future>
 #include <thread>
 
-#include "ui/globals.h"
-#include "ui/download_settings.h"
-#include "ui/download_task.h"
-#include "ui/save_location.h"
 #include "platform/fake/fake_runtime.h"
 #include "platform/ui_runtime.h"
-#include "ui/on_parse.h"
-#include "ui/progress_display.h"
-#include "ui/task_adapter.h"
 #include "support/http_test_server.h"
 #include "ui/controls.h"
+#include "ui/download_settings.h"
+#include "ui/download_task.h"
+#include "ui/globals.h"
 #include "ui/main_window_layout.h"
+#include "ui/on_parse.h"
+#include "ui/progress_display.h"
+#include "ui/save_location.h"
+#include "ui/task_adapter.h"
 #include "ui/texts.h"
 
 namespace fake = platform::fake;
