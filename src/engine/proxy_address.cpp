@@ -27,11 +27,6 @@ bool PercentDecode(std::string_view in, std::string* out) {
     return out->size() <= kMaxCredential;
 }
 
-bool NameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
-}
-
 bool Ipv6Char(char c) {
     return platform::HexDigitValue(c) >= 0 || c == ':' || c == '.';
 }
@@ -55,7 +50,7 @@ bool ParseHostPort(std::string_view text, int defaultPort, std::string* host, in
         if (name.empty())
             return false;
         for (char c : name)
-            if (!NameChar(c))
+            if (!platform::IsHostNameChar(c))
                 return false;
         *host = std::string(name);
         rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon);

@@ -35,11 +35,6 @@ bool LooksIpv6(std::string_view s) {
            std::all_of(s.begin(), s.end(), [](char c) { return platform::IsHexDigit(c) || c == ':' || c == '.'; });
 }
 
-bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
-}
-
 }  // namespace
 
 bool NoProxyList::Parse(std::string_view list) {
@@ -92,7 +87,7 @@ bool NoProxyList::Read(std::string_view list) {
         // "*.example.com", as many write it, means what ".example.com" does.
         if (entry.size() > 2 && entry[0] == '*' && entry[1] == '.')
             entry.remove_prefix(1);
-        if (!std::all_of(entry.begin(), entry.end(), IsNameChar))
+        if (!std::all_of(entry.begin(), entry.end(), platform::IsHostNameChar))
             return false;
         while (!entry.empty() && entry.front() == '.')
             entry.remove_prefix(1);

@@ -40,6 +40,12 @@ constexpr bool IsHexDigit(char c) {
     return HexDigitValue(c) >= 0;
 }
 
+// A character of a host name as the engine takes it: a letter, a digit, "-", "." or "_".
+constexpr bool IsHostNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_';
+}
+
 // Without the spaces and tabs at either end (HTTP's optional white space, RFC 9110 5.6.3).
 constexpr std::string_view TrimSpaces(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))

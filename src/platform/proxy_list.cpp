@@ -80,9 +80,7 @@ bool ParseTarget(std::string_view address, Target* t) {
 bool UsableHost(std::string_view host) {
     const bool v6 = host.find(':') != std::string_view::npos;
     for (char c : host) {
-        const bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_';
-        if (v6 ? !(IsHexDigit(c) || c == ':' || c == '.') : !name)
+        if (v6 ? !(IsHexDigit(c) || c == ':' || c == '.') : !platform::IsHostNameChar(c))
             return false;
     }
     return !host.empty();
