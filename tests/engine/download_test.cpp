@@ -301,14 +301,16 @@ TEST_F(DownloadTest, TaskGivenUpWritesNothingMoreIntoItsFile) {
             c.SleepMs(5);
     });
     TaskGone task;
-    engine::TaskOptions options = task.Options();
-    options.keepPartial = true;  // as qzln-get: the front end decides what becomes of the file
     auto d = std::make_unique<Download>();
     engine::TaskParam p = ToolParam(server_.BaseUrl() + "/stall.mp3", Path("stall.mp3"));
     p.connections = 1;
     p.receiveBlock = 1000;
     p.stopWait = 0;  // given up at once
-    ASSERT_TRUE(AddTask(*d, p, options));
+    {
+        engine::TaskOptions options = task.Options();  // gone with this scope: only the task holds its pool
+        options.keepPartial = true;                    // as qzln-get: the front end decides what becomes of the file
+        ASSERT_TRUE(AddTask(*d, p, options));
+    }
     ASSERT_TRUE(log_.WaitFor(engine::kEventLength));
     d.reset();
     std::filesystem::resize_file(dir_ / "stall.mp3", 0);
