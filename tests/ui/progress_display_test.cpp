@@ -78,9 +78,9 @@ TEST_F(ProgressDisplay, TaskEndShowsTheOutcomeThenResetsTheDisplay) {
         int flags;
     };
     const Case cases[] = {
-        {"complete", false, true, texts::kDownloadDone, 64},
         {"declined at the question", true, false, texts::kDownloadCancelled, 64},
         {"no length ever learnt", false, false, texts::kDownloadFailed, 48},
+        {"complete", false, true, texts::kDownloadDone, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
