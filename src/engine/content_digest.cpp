@@ -1,4 +1,5 @@
 #include "engine/content_digest.h"
+#include "platform/ascii.h"
 
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@ namespace engine {
 namespace {
 
 using platform::DigestAlgorithm;
+using platform::EqualNoCase;
 
 bool IsLower(char c) {
     return c >= 'a' && c <= 'z';
@@ -16,17 +18,6 @@ bool IsDigit(char c) {
 }
 bool IsAlpha(char c) {
     return IsLower(c) || (c >= 'A' && c <= 'Z');
-}
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 int Base64Value(char c) {
@@ -213,14 +204,6 @@ void Offer(DigestAlgorithm a, std::string bytes, std::optional<StatedDigest>* be
         *best = StatedDigest{a, std::move(bytes)};
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 bool DecodeBase64(std::string_view text, std::string* bytes) {
@@ -271,14 +254,14 @@ std::optional<StatedDigest> FromDigest(std::string_view field) {
     std::optional<StatedDigest> best;
     while (!field.empty()) {
         const size_t comma = field.find(',');
-        const std::string_view item = Trim(field.substr(0, comma));
+        const std::string_view item = platform::TrimSpaces(field.substr(0, comma));
         field = comma == std::string_view::npos ? std::string_view() : field.substr(comma + 1);
         const size_t eq = item.find('=');
         if (eq == std::string_view::npos)
             continue;
-        const std::string_view name = Trim(item.substr(0, eq));
+        const std::string_view name = platform::TrimSpaces(item.substr(0, eq));
         std::string bytes;
-        if (!DecodeBase64(Trim(item.substr(eq + 1)), &bytes))
+        if (!DecodeBase64(platform::TrimSpaces(item.substr(eq + 1)), &bytes))
             continue;
         // The names of RFC 3230 and RFC 5843, in any case.
         if (EqualNoCase(name, "md5"))
@@ -296,7 +279,7 @@ std::optional<StatedDigest> FromDigest(std::string_view field) {
 std::optional<StatedDigest> FromContentMd5(std::string_view field) {
     std::string bytes;
     std::optional<StatedDigest> best;
-    if (DecodeBase64(Trim(field), &bytes))
+    if (DecodeBase64(platform::TrimSpaces(field), &bytes))
         Offer(DigestAlgorithm::kMd5, std::move(bytes), &best);
     return best;
 }

@@ -20,7 +20,8 @@ class Download {
   public:
     Download();
     // Tells a running task to stop, waits at most its stopWait, and from then on never
-    // calls its observer nor touches this object again.
+    // calls its observer nor touches this object again; nor does it write into its file
+    // or hold it open (a write under way is waited for), so the caller may remove it.
     ~Download();
     Download(const Download&) = delete;
     Download& operator=(const Download&) = delete;

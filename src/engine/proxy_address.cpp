@@ -1,23 +1,13 @@
 #include "engine/proxy_address.h"
 
 #include "engine/url.h"
+#include "platform/ascii.h"
 #include "platform/digits.h"
 
 namespace engine {
 namespace {
 
 constexpr size_t kMaxCredential = 255;
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = Lower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
 
 bool PercentDecode(std::string_view in, std::string* out) {
     out->clear();
@@ -28,7 +18,7 @@ bool PercentDecode(std::string_view in, std::string* out) {
         }
         if (i + 2 >= in.size())
             return false;
-        int hi = HexValue(in[i + 1]), lo = HexValue(in[i + 2]);
+        int hi = platform::HexDigitValue(in[i + 1]), lo = platform::HexDigitValue(in[i + 2]);
         if (hi < 0 || lo < 0)
             return false;
         *out += static_cast<char>(hi * 16 + lo);
@@ -37,13 +27,8 @@ bool PercentDecode(std::string_view in, std::string* out) {
     return out->size() <= kMaxCredential;
 }
 
-bool NameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
-}
-
 bool Ipv6Char(char c) {
-    return HexValue(c) >= 0 || c == ':' || c == '.';
+    return platform::HexDigitValue(c) >= 0 || c == ':' || c == '.';
 }
 
 // "host", "host:port", "[v6]" or "[v6]:port".
@@ -65,7 +50,7 @@ bool ParseHostPort(std::string_view text, int defaultPort, std::string* host, in
         if (name.empty())
             return false;
         for (char c : name)
-            if (!NameChar(c))
+            if (!platform::IsHostNameChar(c))
                 return false;
         *host = std::string(name);
         rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon);
@@ -110,7 +95,7 @@ bool ParseProxyAddress(std::string_view text, ProxyAddress* out) {
     if (sep != std::string_view::npos) {
         std::string scheme;
         for (char c : text.substr(0, sep))
-            scheme += Lower(c);
+            scheme += platform::ToLowerAscii(c);
         if (scheme == "http")
             p.kind = ProxyAddress::Kind::kHttp;
         else if (scheme == "socks5")

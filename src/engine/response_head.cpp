@@ -2,33 +2,14 @@
 
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/digits.h"
 
 namespace engine {
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
+using platform::EqualNoCase;
+using platform::TrimSpaces;
 
 // Decimal digits only, up to `max`; false otherwise.
 bool ParseNumber(std::string_view s, int64_t max, int64_t* out) {
@@ -74,7 +55,7 @@ void ResponseHead::Line(const std::string& line) {
         size_t sp = line.find(' ');
         int64_t status = 0;
         std::string_view rest = sp == std::string::npos ? std::string_view() : std::string_view(line).substr(sp + 1);
-        rest = Trim(rest);
+        rest = TrimSpaces(rest);
         std::string_view code = rest.substr(0, rest.find(' '));
         if (line.compare(0, 5, "HTTP/") != 0 || code.size() != 3 || !ParseNumber(code, 999, &status)) {
             state_ = State::kError;
@@ -94,7 +75,7 @@ void ResponseHead::Line(const std::string& line) {
     size_t colon = line.find(':');
     if (colon == std::string::npos)
         return;  // not a header line; ignored
-    Header(line.substr(0, colon), std::string(Trim(std::string_view(line).substr(colon + 1))));
+    Header(line.substr(0, colon), std::string(TrimSpaces(std::string_view(line).substr(colon + 1))));
 }
 
 void ResponseHead::Header(const std::string& name, const std::string& value) {
@@ -112,7 +93,7 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         std::string_view rest = value;
         while (!rest.empty()) {
             size_t comma = rest.find(',');
-            std::string_view option = Trim(rest.substr(0, comma));
+            std::string_view option = TrimSpaces(rest.substr(0, comma));
             connectionClose_ = connectionClose_ || EqualNoCase(option, "close");
             connectionKeepAlive_ = connectionKeepAlive_ || EqualNoCase(option, "keep-alive");
             rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
@@ -142,7 +123,7 @@ void ResponseHead::Header(const std::string& name, const std::string& value) {
         std::string_view v = value;
         if (v.size() < 6 || !EqualNoCase(v.substr(0, 6), "bytes "))
             return;
-        v = Trim(v.substr(6));
+        v = TrimSpaces(v.substr(6));
         size_t dash = v.find('-');
         size_t slash = v.find('/');
         if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)

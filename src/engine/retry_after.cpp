@@ -3,22 +3,15 @@
 #include <algorithm>
 
 #include "engine/http_date.h"
+#include "platform/ascii.h"
 
 namespace engine {
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 std::optional<int64_t> RetryAfterMs(std::string_view value, int64_t nowUnixMs, int64_t capMs) {
-    value = Trimmed(value);
+    value = platform::TrimSpaces(value);
     if (value.empty())
         return std::nullopt;
     if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {

@@ -55,6 +55,11 @@ void Task::Detach() {
         std::lock_guard lock(mutex_);
         observer_.reset();
     }
+    // A connection may not have seen the stop yet, or may be writing what arrived before it.
+    std::unique_lock lock(blockMutex_);
+    detached_ = true;
+    writesDone_.wait(lock, [&] { return writesUnderWay_ == 0; });
+    file_.reset();
 }
 
 int64_t Task::TakeSpeed() {
@@ -278,7 +283,7 @@ void Task::Run() {
     // go of on its own.
     {
         std::lock_guard lock(blockMutex_);
-        complete_ = file_ && blocks_.AllComplete();
+        complete_ = !filePath_.empty() && blocks_.AllComplete();  // file_ is gone if given up
         stopped_ = stopFlag() && !failing_.load();
         CloseTarget();
     }

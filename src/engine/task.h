@@ -50,7 +50,9 @@ class Task : public std::enable_shared_from_this<Task> {
     void Stop();   // every connection stops within about 20 ms
     // Waits at most `ms` for the task thread to end; true when it did.
     bool WaitFinished(int ms);
-    // Gives the task up: its observer is not called from now on; its routines end on their own.
+    // Gives the task up: its observer is not called from now on, and once this returns
+    // nothing writes into the file nor holds it open, so the front end may remove it; its
+    // routines end on their own.
     void Detach();
     TaskState State() const { return state_.load(std::memory_order_acquire); }
     bool Ended() const { return State() == TaskState::kEnded; }
@@ -152,6 +154,8 @@ class Task : public std::enable_shared_from_this<Task> {
     // Closes the file; one that the task created and did not fill is removed, unless the
     // front end keeps it.
     void CloseTarget();
+    // Under blockMutex_: a write into the file is over.
+    void WriteEnded();
 
     const TaskConfig config_;
     std::atomic<TaskState> state_{TaskState::kCreated};
@@ -187,6 +191,11 @@ class Task : public std::enable_shared_from_this<Task> {
     BlockTable blocks_;
     std::unique_ptr<platform::OutputFile> file_;
     std::string filePath_;  // where the file was created or opened
+    // Writes into file_ under way, outside the lock; the front end gave the task up (Detach):
+    // no write begins any more, and the last one under way wakes writesDone_.
+    int writesUnderWay_ = 0;
+    bool detached_ = false;
+    platform::CondVar writesDone_;
     bool created_ = false;  // the task created the file (it did not find it)
     // How the task ended, set by its thread before the state becomes kEnded.
     bool complete_ = false;

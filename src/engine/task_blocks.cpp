@@ -14,6 +14,11 @@ namespace engine {
 // owner has in flight never crosses it.
 static_assert(kMinSplitPiece > static_cast<int64_t>(kReceiveBuffer));
 
+void Task::WriteEnded() {
+    if (--writesUnderWay_ == 0 && detached_)
+        writesDone_.notify_all();
+}
+
 Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t size) {
     while (size > 0) {
         int64_t at;
@@ -22,7 +27,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
         {
             std::lock_guard lock(blockMutex_);
             Block& b = blocks_[*block];
-            if (b.owner != conn)
+            if (b.owner != conn || detached_)
                 return WriteResult::kLost;
             take = std::min<size_t>(size, static_cast<size_t>(b.end - b.next));
             b.started = true;
@@ -30,6 +35,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             at = b.next;
             b.writeEnd = at + static_cast<int64_t>(take);
             file = file_.get();
+            ++writesUnderWay_;
         }
         if (take > 0) {
             if (!file || !file->WriteAt(at, data, take)) {
@@ -37,6 +43,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
                     NoteFailure(Failure::kDiskFull, 0);
                 std::lock_guard lock(blockMutex_);
                 blocks_[*block].writing = false;
+                WriteEnded();
                 return WriteResult::kFileError;
             }
             done_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
@@ -46,6 +53,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             size -= take;
         }
         std::lock_guard lock(blockMutex_);
+        WriteEnded();
         blocks_.Advance(*block, static_cast<int64_t>(take), SteadyMs());
         Block& b = blocks_[*block];
         if (!b.Complete())

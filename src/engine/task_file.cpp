@@ -48,6 +48,8 @@ Failure Task::OpenTarget(int conn, int64_t length) {
             return Failure::kFile;
         file->WritebackEvery(config_.options.writebackBytes);
         std::lock_guard lock(blockMutex_);
+        if (detached_)
+            return Failure::kStopped;  // the front end has given the task up: the file is its own
         file_ = std::move(file);
         filePath_ = path;
         return Failure::kNone;
@@ -80,6 +82,12 @@ Failure Task::OpenTarget(int conn, int64_t length) {
         return created == platform::CreateStatus::kDiskFull ? Failure::kDiskFull : Failure::kFile;
     file->WritebackEvery(config_.options.writebackBytes);
     std::lock_guard lock(blockMutex_);
+    if (detached_) {
+        // Created after the front end gave the task up: nobody will hear of it.
+        file.reset();
+        platform::RemoveOutputFile(path);
+        return Failure::kStopped;
+    }
     file_ = std::move(file);
     filePath_ = path;
     created_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "platform/digits.h"
 #include "platform/request_path.h"
 
@@ -24,10 +25,6 @@ std::string_view WithoutFragment(std::string_view address) {
 
 bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 void AppendPercent(std::string& out, unsigned char c) {
@@ -111,7 +108,7 @@ bool ParseUrl(std::string_view address, Url* url, UrlFault* fault) {
         return false;
     std::string scheme;
     for (char c : address.substr(0, sep))
-        scheme += Lower(c);
+        scheme += platform::ToLowerAscii(c);
     auto it = std::find_if(kSchemes.begin(), kSchemes.end(), [&](const SchemeInfo& s) { return s.name == scheme; });
     if (it == kSchemes.end()) {
         *fault = UrlFault::kScheme;

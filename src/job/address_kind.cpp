@@ -1,6 +1,7 @@
 #include "job/address_kind.h"
 
 #include "engine/url.h"
+#include "platform/ascii.h"
 
 namespace job {
 
@@ -19,18 +20,13 @@ bool IsDirectAudioAddress(const std::string& address) {
     std::string path = rest.substr(slash);
     if (path.size() < 5)
         return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return tail == ".mp3";
+    return platform::EqualNoCase(std::string_view(path).substr(path.size() - 4), ".mp3");
 }
 
 std::string AddressRefusal(const std::string& address) {
     const size_t sep = address.find("://");
     if (sep != std::string::npos && sep > 0) {
-        std::string scheme = address.substr(0, sep);
-        for (char& c : scheme)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        const std::string scheme = platform::ToLowerAscii(std::string_view(address).substr(0, sep));
         if (scheme != "http" && scheme != "https")
             return "the address's scheme is not supported";
     }

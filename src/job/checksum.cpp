@@ -1,4 +1,5 @@
 #include "job/checksum.h"
+#include "platform/ascii.h"
 
 namespace job {
 namespace {
@@ -7,26 +8,6 @@ using platform::DigestAlgorithm;
 
 constexpr DigestAlgorithm kAlgorithms[] = {DigestAlgorithm::kMd5, DigestAlgorithm::kSha1, DigestAlgorithm::kSha256,
                                            DigestAlgorithm::kSha512};
-
-bool SameNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (c != b[i])
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -51,13 +32,13 @@ bool ParseChecksum(const std::string& text, engine::StatedDigest* checksum) {
     const std::string name = text.substr(0, eq);
     const std::string hex = text.substr(eq + 1);
     for (DigestAlgorithm a : kAlgorithms) {
-        if (!SameNoCase(name, AlgorithmName(a)))
+        if (!platform::EqualNoCase(name, AlgorithmName(a)))
             continue;
         if (hex.size() != 2 * platform::DigestSize(a))
             return false;
         std::string bytes;
         for (size_t i = 0; i < hex.size(); i += 2) {
-            const int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+            const int hi = platform::HexDigitValue(hex[i]), lo = platform::HexDigitValue(hex[i + 1]);
             if (hi < 0 || lo < 0)
                 return false;
             bytes += static_cast<char>(hi * 16 + lo);

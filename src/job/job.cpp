@@ -16,6 +16,7 @@
 #include "text/utf8.h"
 #include "job/file_name.h"
 #include "engine/resume.h"
+#include "engine/steady_time.h"
 #include "engine/url.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
@@ -60,14 +61,10 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
 }
 
 
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-}
-
 // Waits for the host's turn, shown on the job's line; false when interrupted meanwhile.
 bool PauseForHost(HostPacing& pacing, const std::string& host, const std::atomic<bool>* interrupted,
                   JobProgress& progress) {
-    const int64_t at = pacing.Reserve(host, SteadyMs());
+    const int64_t at = pacing.Reserve(host, engine::SteadyMs());
     const Clock::time_point until{std::chrono::milliseconds(at)};
     progress.Waiting(JobProgress::kPacing, until);
     while (Clock::now() < until) {
@@ -207,7 +204,7 @@ JobResult Download(const std::string& audio,
         resume.reset();
     }
     if (s.pacing)
-        s.pacing->Ended(host, SteadyMs());
+        s.pacing->Ended(host, engine::SteadyMs());
     r.retries = t.report.retries;
     if (t.interrupted || !t.report.complete) {
         const std::string reason =

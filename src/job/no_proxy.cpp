@@ -2,22 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/digits.h"
 
 namespace job {
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // Dotted decimal, four parts of 0 to 255.
 bool ParseIpv4(std::string_view s, uint32_t* out) {
@@ -43,12 +32,7 @@ bool ParseIpv4(std::string_view s, uint32_t* out) {
 
 bool LooksIpv6(std::string_view s) {
     return s.find(':') != std::string_view::npos &&
-           std::all_of(s.begin(), s.end(), [](char c) { return IsHex(c) || c == ':' || c == '.'; });
-}
-
-bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
+           std::all_of(s.begin(), s.end(), [](char c) { return platform::IsHexDigit(c) || c == ':' || c == '.'; });
 }
 
 }  // namespace
@@ -84,7 +68,7 @@ bool NoProxyList::Read(std::string_view list) {
                 return false;
         }
         if (LooksIpv6(entry)) {
-            v6_.push_back(Lower(entry));
+            v6_.push_back(platform::ToLowerAscii(entry));
             continue;
         }
         size_t slash = entry.find('/');
@@ -103,7 +87,7 @@ bool NoProxyList::Read(std::string_view list) {
         // "*.example.com", as many write it, means what ".example.com" does.
         if (entry.size() > 2 && entry[0] == '*' && entry[1] == '.')
             entry.remove_prefix(1);
-        if (!std::all_of(entry.begin(), entry.end(), IsNameChar))
+        if (!std::all_of(entry.begin(), entry.end(), platform::IsHostNameChar))
             return false;
         while (!entry.empty() && entry.front() == '.')
             entry.remove_prefix(1);
@@ -111,7 +95,7 @@ bool NoProxyList::Read(std::string_view list) {
             entry.remove_suffix(1);
         if (entry.empty())
             return false;
-        names_.push_back(Lower(entry));
+        names_.push_back(platform::ToLowerAscii(entry));
     }
     return true;
 }
@@ -119,7 +103,7 @@ bool NoProxyList::Read(std::string_view list) {
 bool NoProxyList::Bypasses(std::string_view host) const {
     if (all_)
         return true;
-    std::string h = Lower(host);
+    std::string h = platform::ToLowerAscii(host);
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']')
         h = h.substr(1, h.size() - 2);
     while (!h.empty() && h.back() == '.')

@@ -2,21 +2,14 @@
 
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/digits.h"
 
 namespace platform {
 namespace {
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-std::string LowerCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = Lower(c);
-    return out;
-}
+using platform::IsHexDigit;
+using platform::ToLowerAscii;
 
 std::vector<std::string_view> Split(std::string_view s, std::string_view separators) {
     std::vector<std::string_view> out;
@@ -69,7 +62,7 @@ bool ParseTarget(std::string_view address, Target* t) {
     size_t sep = address.find("://");
     if (sep == std::string_view::npos || sep == 0)
         return false;
-    t->scheme = LowerCopy(address.substr(0, sep));
+    t->scheme = ToLowerAscii(address.substr(0, sep));
     std::string_view authority = address.substr(sep + 3);
     authority = authority.substr(0, authority.find_first_of("/?#"));
     size_t at = authority.rfind('@');
@@ -78,22 +71,16 @@ bool ParseTarget(std::string_view address, Target* t) {
     std::string_view host, port;
     if (!SplitAuthority(authority, &host, &port) || host.empty())
         return false;
-    t->host = LowerCopy(host);
+    t->host = ToLowerAscii(host);
     t->port = port.empty() ? (t->scheme == "https" ? "443" : t->scheme == "http" ? "80" : "") : std::string(port);
     return true;
-}
-
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // A host the engine takes: a name of letters, digits, "-", "." and "_", or an IPv6 address.
 bool UsableHost(std::string_view host) {
     const bool v6 = host.find(':') != std::string_view::npos;
     for (char c : host) {
-        const bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_';
-        if (v6 ? !(IsHex(c) || c == ':' || c == '.') : !name)
+        if (v6 ? !(IsHexDigit(c) || c == ':' || c == '.') : !platform::IsHostNameChar(c))
             return false;
     }
     return !host.empty();
@@ -104,7 +91,7 @@ bool UsableHost(std::string_view host) {
 bool EscapeCredential(std::string_view in, std::string* out) {
     size_t decoded = 0;
     for (size_t i = 0; i < in.size(); ++i, ++decoded) {
-        if (in[i] == '%' && i + 2 < in.size() && IsHex(in[i + 1]) && IsHex(in[i + 2])) {
+        if (in[i] == '%' && i + 2 < in.size() && IsHexDigit(in[i + 1]) && IsHexDigit(in[i + 2])) {
             *out += in.substr(i, 3);
             i += 2;
         } else {
@@ -138,7 +125,7 @@ std::string ProxyAddress(std::string_view value, bool socks) {
     std::string kind = socks ? "socks5" : "http";
     size_t sep = value.find("://");
     if (sep != std::string_view::npos) {
-        std::string scheme = LowerCopy(value.substr(0, sep));
+        std::string scheme = ToLowerAscii(value.substr(0, sep));
         if (scheme == "http")
             kind = "http";
         else if (scheme == "socks" || scheme == "socks4" || scheme == "socks5")
@@ -227,7 +214,7 @@ bool BypassesProxy(std::string_view bypassList, std::string_view address) {
     bool loopbackDirect = true;
     bool bypassed = false;
     for (std::string_view raw : Split(bypassList, "; ,\t\r\n")) {
-        std::string entry = LowerCopy(raw);
+        std::string entry = ToLowerAscii(raw);
         if (entry == "<-loopback>")
             loopbackDirect = false;
         else if (entry == "<local>")
@@ -248,7 +235,7 @@ std::string ProxyFromList(std::string_view proxyList, std::string_view bypassLis
         size_t sep = entry.find("://");
         std::string key;
         if (eq != std::string_view::npos && (sep == std::string_view::npos || eq < sep)) {
-            key = LowerCopy(entry.substr(0, eq));
+            key = ToLowerAscii(entry.substr(0, eq));
             entry = entry.substr(eq + 1);
         }
         std::string* slot = key.empty() ? &every : key == t.scheme ? &own : key == "socks" ? &socks : nullptr;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace {
 
 // A text ends at its first zero byte, whatever the std::string's size says.
@@ -14,19 +16,9 @@ std::string_view View(const std::string& text) {
     return {text.data(), n};
 }
 
-unsigned char Fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
 bool EqualAt(std::string_view text, size_t at, std::string_view sought, bool fold) {
-    const auto* a = reinterpret_cast<const unsigned char*>(text.data() + at);
-    const auto* b = reinterpret_cast<const unsigned char*>(sought.data());
-    if (!fold)
-        return std::memcmp(a, b, sought.size()) == 0;
-    for (size_t i = 0; i < sought.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i]))
-            return false;
-    return true;
+    const std::string_view here(text.data() + at, sought.size());
+    return fold ? platform::EqualNoCase(here, sought) : here == sought;
 }
 
 // The next character start after `at`, or npos when a lead byte is followed by the end.
@@ -55,7 +47,8 @@ size_t Find(std::string_view text, size_t from, std::string_view sought, bool fo
     const size_t last = limit - sought.size();  // the last start at which sought still fits
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char first = static_cast<unsigned char>(sought[0]);
-    const unsigned char firstFolded = fold ? Fold(first) : first;
+    const unsigned char firstFolded =
+        fold ? static_cast<unsigned char>(platform::ToLowerAscii(static_cast<char>(first))) : first;
     const unsigned char firstUpper =
         (fold && firstFolded >= 'a' && firstFolded <= 'z') ? static_cast<unsigned char>(firstFolded - 32) : first;
     size_t i = from;

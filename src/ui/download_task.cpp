@@ -30,5 +30,6 @@ void StartDownload() {
 
     // The downloads take the route that the page fetch took: the system's proxy for this
     // address when one is set, direct otherwise (then every request is as it always was).
-    engine::AddTask(*downloader, p, engine::TaskOptions(), platform::SystemProxyFor(p.address.value_or(std::string())));
+    engine::AddTask(*downloader, p, engine::TaskOptions(), platform::SystemProxyFor(p.address.value_or(std::string())),
+                    OnDownloadEnded);
 }

@@ -2,27 +2,30 @@
 
 #include <atomic>
 
-#include "ui/globals.h"
 #include "engine/events.h"
+#include "engine/observer.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"
+#include "ui/globals.h"
 #include "ui/message_box.h"
 #include "ui/number_format.h"
 #include "ui/texts.h"
 
 namespace {
 
-// The user declined at event 18, to tell the outcome at event 4. Written on the engine's
-// threads; the task's events are delivered one after another.
+// The user declined at event 18, and the task's report said it is complete, to tell the
+// outcome at event 4. Written on the engine's threads; the task's events are delivered one
+// after another.
 std::atomic<bool> answeredNo{false};
+std::atomic<bool> reportedComplete{false};
 
 enum class Outcome { Complete, Cancelled, Failed };
 
 Outcome TaskOutcome() {
     if (answeredNo) return Outcome::Cancelled;
-    // The engine's own word, as qzln-get takes it: the task is over by event 4.
-    if (!downloader) return Outcome::Failed;
-    return engine::GetTaskReport(*downloader).complete ? Outcome::Complete : Outcome::Failed;
+    // The engine's own word, as qzln-get takes it, from the report that came with the end:
+    // `downloader` is the UI thread's, and may be going away while the task ends.
+    return reportedComplete ? Outcome::Complete : Outcome::Failed;
 }
 
 int AskFileExists() {
@@ -43,6 +46,7 @@ void OnLengthKnown(int32_t length) {
 void OnTaskEnded() {
     const Outcome outcome = TaskOutcome();
     answeredNo = false;
+    reportedComplete = false;
     if (!platform::WindowAlive()) return;  // closed during the download: no window to tell
     switch (outcome) {
         case Outcome::Complete:
@@ -75,6 +79,10 @@ int32_t OnDownloadEvent(int32_t code, int32_t connection, int32_t value1, int32_
         default:
             return 0;
     }
+}
+
+void OnDownloadEnded(const engine::TaskReport& report) {
+    reportedComplete = report.complete;
 }
 
 void OnTimerTick() {

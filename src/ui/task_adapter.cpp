@@ -12,7 +12,8 @@ std::atomic<int32_t> nextTaskHandle{1};
 
 class EventRoutineAdapter : public TaskObserver {
   public:
-    explicit EventRoutineAdapter(EventRoutine routine) : routine_(routine), handle_(nextTaskHandle.fetch_add(1)) {}
+    EventRoutineAdapter(EventRoutine routine, EndedRoutine ended)
+        : routine_(routine), ended_(ended), handle_(nextTaskHandle.fetch_add(1)) {}
 
     FileDecision FileExists(int conn, int64_t localLength, int64_t remoteLength) override {
         switch (Raise(kEventFileExists, conn, localLength, remoteLength)) {
@@ -34,6 +35,8 @@ class EventRoutineAdapter : public TaskObserver {
         Raise(failed ? kEventConnectionFailed : kEventConnectionDone, conn, reached, 0);
     }
     void Ended(const TaskReport& report) override {
+        if (ended_)
+            ended_(report);
         // A stopped task tells what it received; any other the length as far as known.
         Raise(kEventTaskEnded, 0, report.stopped ? report.received : std::max<int64_t>(report.length, 0), 0);
     }
@@ -47,6 +50,7 @@ class EventRoutineAdapter : public TaskObserver {
     static int32_t Fit(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
     const EventRoutine routine_;
+    const EndedRoutine ended_;
     const int32_t handle_;
 };
 
@@ -81,17 +85,21 @@ bool RequestFromRecord(const TaskParam& param,
     return true;
 }
 
-std::shared_ptr<TaskObserver> EventRoutineObserver(EventRoutine routine) {
-    return std::make_shared<EventRoutineAdapter>(routine);
+std::shared_ptr<TaskObserver> EventRoutineObserver(EventRoutine routine, EndedRoutine ended) {
+    return std::make_shared<EventRoutineAdapter>(routine, ended);
 }
 
-bool AddTask(Download& download, const TaskParam& param, const TaskOptions& options, const std::string& proxy) {
+bool AddTask(Download& download,
+             const TaskParam& param,
+             const TaskOptions& options,
+             const std::string& proxy,
+             EndedRoutine ended) {
     if (IsBusy(download))
         return false;
     DownloadRequest request;
     if (!RequestFromRecord(param, options, proxy, &request))
         return false;
-    return StartTask(download, std::move(request), EventRoutineObserver(param.eventCallback));
+    return StartTask(download, std::move(request), EventRoutineObserver(param.eventCallback, ended));
 }
 
 }  // namespace engine

@@ -19,9 +19,13 @@ bool RequestFromRecord(const TaskParam& param,
                        const std::string& proxy,
                        DownloadRequest* out);
 
+// Told the task's report on the engine's thread just before its event 4: what the window
+// learns of the end, without asking the object, which may be going away meanwhile.
+using EndedRoutine = void (*)(const TaskReport& report);
+
 // Tells `routine` the task's course as numbered events (events.h), with the values, order
 // and threads the window has always had them; one task handle for all of them.
-std::shared_ptr<TaskObserver> EventRoutineObserver(EventRoutine routine);
+std::shared_ptr<TaskObserver> EventRoutineObserver(EventRoutine routine, EndedRoutine ended = nullptr);
 
 // Copies what it needs from the record and starts the task's thread; returns at once.
 // False, doing nothing, when the object holds a task already, the request cannot be made,
@@ -29,6 +33,7 @@ std::shared_ptr<TaskObserver> EventRoutineObserver(EventRoutine routine);
 bool AddTask(Download& download,
              const TaskParam& param,
              const TaskOptions& options = TaskOptions(),
-             const std::string& proxy = std::string());
+             const std::string& proxy = std::string(),
+             EndedRoutine ended = nullptr);
 
 }  // namespace engine

@@ -289,6 +289,35 @@ TEST_F(DownloadTest, DestroyWhileTheToolIsStillAnsweringDetachesTheTask) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "x(1).mp3"));
 }
 
+TEST_F(DownloadTest, TaskGivenUpWritesNothingMoreIntoItsFile) {
+    // A few full reads of body, then a stall: the connection holds them, gathered, when the
+    // stop comes, and a write of them after the object is gone would land in a file that
+    // the front end has already emptied or removed.
+    server_.Route("/stall.mp3", [](const testsupport::Request&, testsupport::Connection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+        c.SleepMs(50);  // the head alone in its read
+        c.Send(std::string(4000, 'a'));
+        while (!c.PeerGone() && !c.Stopping())
+            c.SleepMs(5);
+    });
+    TaskGone task;
+    auto d = std::make_unique<Download>();
+    engine::TaskParam p = ToolParam(server_.BaseUrl() + "/stall.mp3", Path("stall.mp3"));
+    p.connections = 1;
+    p.receiveBlock = 1000;
+    p.stopWait = 0;  // given up at once
+    {
+        engine::TaskOptions options = task.Options();  // gone with this scope: only the task holds its pool
+        options.keepPartial = true;                    // as qzln-get: the front end decides what becomes of the file
+        ASSERT_TRUE(AddTask(*d, p, options));
+    }
+    ASSERT_TRUE(log_.WaitFor(engine::kEventLength));
+    d.reset();
+    std::filesystem::resize_file(dir_ / "stall.mp3", 0);
+    task.Wait();
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "stall.mp3"), 0u);
+}
+
 TEST_F(DownloadTest, DestroyWithoutTaskCallsNothing) {
     { Download d; }
     EXPECT_TRUE(log_.Events().empty());

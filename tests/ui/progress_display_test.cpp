@@ -4,10 +4,11 @@
 
 #include <thread>
 
-#include "ui/globals.h"
+#include "engine/observer.h"
 #include "platform/fake/fake_runtime.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"
+#include "ui/globals.h"
 #include "ui/main_window_layout.h"
 #include "ui/texts.h"
 
@@ -72,12 +73,14 @@ TEST_F(ProgressDisplay, TaskEndShowsTheOutcomeThenResetsTheDisplay) {
     struct Case {
         const char* name;
         bool answerNo;
+        bool complete;  // what the task's report said before its event 4
         const char* text;
         int flags;
     };
     const Case cases[] = {
-        {"declined at the question", true, texts::kDownloadCancelled, 64},
-        {"no length ever learnt", false, texts::kDownloadFailed, 48},
+        {"declined at the question", true, false, texts::kDownloadCancelled, 64},
+        {"no length ever learnt", false, false, texts::kDownloadFailed, 48},
+        {"complete", false, true, texts::kDownloadDone, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +91,9 @@ TEST_F(ProgressDisplay, TaskEndShowsTheOutcomeThenResetsTheDisplay) {
         platform::SetProgressPos(进度条1, 40);
         fake::SetBoxAnswer([](const fake::Box& b) { return b.flags == 4 ? 7 : 1; });
         if (c.answerNo) Event(18, 10);
+        engine::TaskReport report;
+        report.complete = c.complete;
+        OnDownloadEnded(report);
         Event(4);
         auto boxes = fake::Boxes();
         ASSERT_FALSE(boxes.empty());

@@ -6,17 +6,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
-#include "ui/globals.h"
-#include "ui/download_task.h"
-#include "ui/save_location.h"
 #include "platform/fake/fake_runtime.h"
 #include "platform/ui_runtime.h"
-#include "ui/on_parse.h"
 #include "support/http_test_server.h"
 #include "ui/controls.h"
+#include "ui/download_settings.h"
+#include "ui/download_task.h"
+#include "ui/globals.h"
 #include "ui/main_window_layout.h"
+#include "ui/on_parse.h"
+#include "ui/progress_display.h"
+#include "ui/save_location.h"
+#include "ui/task_adapter.h"
 #include "ui/texts.h"
 
 namespace fake = platform::fake;
@@ -183,6 +187,46 @@ TEST_F(WholeJob, ParsingAnotherTrackKeepsTheChosenFileName) {
     OnParse();
     EXPECT_EQ(fake::Text(编辑框2), AudioAddress("xyz"));
     EXPECT_EQ(savePath, dir_.string() + "\\abc.mp3");
+}
+
+// Holds the task's end back until the window is closing, as a slow engine thread would be:
+// the end must then need nothing of the object that is being destroyed.
+class LateEnd : public engine::TaskObserver {
+  public:
+    explicit LateEnd(std::shared_ptr<engine::TaskObserver> inner) : inner_(std::move(inner)) {}
+    engine::FileDecision FileExists(int c, int64_t l, int64_t r) override { return inner_->FileExists(c, l, r); }
+    void LengthKnown(int c, int64_t l) override { inner_->LengthKnown(c, l); }
+    void Data(int c, int64_t b) override { inner_->Data(c, b); }
+    void Ended(const engine::TaskReport& report) override {
+        ending.set_value();
+        closed.get_future().wait();
+        inner_->Ended(report);
+        ended.set_value();
+    }
+    std::promise<void> ending, closed, ended;
+
+  private:
+    std::shared_ptr<engine::TaskObserver> inner_;
+};
+
+TEST_F(WholeJob, TaskEndingWhileTheWindowClosesStillTellsItsOutcome) {
+    engine::TaskParam& p = *taskParam;
+    ApplyDownloadSettings(p, 1, OnDownloadEvent);
+    p.stopWait = 0;  // the object gives the task up at once
+    p.address = server_.BaseUrl() + "/mp3/abc.mp3";
+    p.targetPath = (dir_ / "abc.mp3").string();
+    engine::DownloadRequest request;
+    ASSERT_TRUE(engine::RequestFromRecord(p, engine::TaskOptions(), "", &request));
+    auto observer = std::make_shared<LateEnd>(engine::EventRoutineObserver(OnDownloadEvent, OnDownloadEnded));
+    auto ending = observer->ending.get_future(), ended = observer->ended.get_future();
+    ASSERT_TRUE(engine::StartTask(*downloader, std::move(request), observer));
+    ASSERT_EQ(ending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ReleaseGlobals();
+    observer->closed.set_value();
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    fake::RunPending();
+    EXPECT_EQ(LastBoxText(), texts::kDownloadDone);
+    EXPECT_TRUE(ReadFile(dir_ / "abc.mp3") == *content_);
 }
 
 }  // namespace

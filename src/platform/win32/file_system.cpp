@@ -85,13 +85,9 @@ bool RemoveFile(const std::string& path) {
     std::wstring w = win32::Widen(path);
     if (w.empty())
         return false;
-    // A task given up on at its stop may still hold the file for a moment.
-    for (int i = 0; i < 50; ++i) {
-        if (DeleteFileW(w.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
-            return true;
-        Sleep(20);
-    }
-    return GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES;
+    // The engine lets go of its file before the front end hears that the task is over or
+    // has given it up, so nothing of ours holds it open here.
+    return DeleteFileW(w.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 RenameStatus RenameNoReplace(const std::string& from, const std::string& to) {

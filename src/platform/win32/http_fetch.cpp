@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/win32/text_convert.h"
 
 namespace platform {
@@ -39,7 +40,7 @@ bool ParseAddress(const std::string& address, Target& t) {
         bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (!alpha && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
             return false;
-        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        scheme += ToLowerAscii(c);
     }
     if (scheme != "http" && scheme != "https")
         return false;
@@ -93,15 +94,11 @@ struct ProxyRoute {
     std::wstring user, password;
 };
 
-int HexValue(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
-
 std::string PercentDecoded(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+        if (s[i] == '%' && i + 2 < s.size() && HexDigitValue(s[i + 1]) >= 0 && HexDigitValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(s[i + 1]) * 16 + HexDigitValue(s[i + 2]));
             i += 2;
         } else {
             out += s[i];
@@ -122,9 +119,7 @@ ProxyRoute RouteOf(const std::string& proxy) {
     bool socks = false;
     const size_t sep = rest.find("://");
     if (sep != std::string::npos) {
-        std::string scheme = rest.substr(0, sep);
-        for (char& c : scheme)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        const std::string scheme = ToLowerAscii(std::string_view(rest).substr(0, sep));
         socks = scheme.compare(0, 5, "socks") == 0;
         rest.erase(0, sep + 3);
     }
