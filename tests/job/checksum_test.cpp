@@ -75,30 +75,35 @@ TEST(PrefixHasher, FollowsTheGrowingPrefixAndFinishesTheTail) {
         content += static_cast<char>(i * 7 + i / 251);
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), 0);
 
-    std::atomic<int64_t> prefix{0};
-    PrefixHasher hasher(path.string(), DigestAlgorithm::kSha256, [&] { return prefix.load(); });
-    const size_t steps[] = {1, 65536, 300000, 600000};
-    size_t written = 0;
-    for (size_t upTo : steps) {
+    {
+        std::atomic<int64_t> prefix{0};
+        PrefixHasher hasher(path.string(), DigestAlgorithm::kSha256, [&] { return prefix.load(); });
+        const size_t steps[] = {1, 65536, 300000, 600000};
+        size_t written = 0;
+        for (size_t upTo : steps) {
+            std::ofstream(path, std::ios::binary | std::ios::app)
+                .write(content.data() + written, static_cast<std::streamsize>(upTo - written));
+            written = upTo;
+            prefix.store(static_cast<int64_t>(written));
+            hasher.Wake();
+        }
+        // The rest is in the file, but the prefix does not say so: Finish reads it.
         std::ofstream(path, std::ios::binary | std::ios::app)
-            .write(content.data() + written, static_cast<std::streamsize>(upTo - written));
-        written = upTo;
-        prefix.store(static_cast<int64_t>(written));
-        hasher.Wake();
-    }
-    // The rest is in the file, but the prefix does not say so: Finish reads it.
-    std::ofstream(path, std::ios::binary | std::ios::app)
-        .write(content.data() + written, static_cast<std::streamsize>(content.size() - written));
-    const std::string digest = hasher.Finish(static_cast<int64_t>(content.size()));
-    EXPECT_EQ(hasher.Hashed(), static_cast<int64_t>(content.size()));
+            .write(content.data() + written, static_cast<std::streamsize>(content.size() - written));
+        const std::string digest = hasher.Finish(static_cast<int64_t>(content.size()));
+        EXPECT_EQ(hasher.Hashed(), static_cast<int64_t>(content.size()));
 
-    platform::Hasher once(DigestAlgorithm::kSha256);
-    once.Update(content.data(), content.size());
-    EXPECT_EQ(digest, once.Finish());
+        platform::Hasher once(DigestAlgorithm::kSha256);
+        once.Update(content.data(), content.size());
+        EXPECT_EQ(digest, once.Finish());
+    }
 
     // A file shorter than the length it should have gives no digest.
-    PrefixHasher shorter(path.string(), DigestAlgorithm::kSha256, [] { return int64_t{0}; });
-    EXPECT_EQ(shorter.Finish(static_cast<int64_t>(content.size()) + 1), "");
+    {
+        PrefixHasher shorter(path.string(), DigestAlgorithm::kSha256, [] { return int64_t{0}; });
+        EXPECT_EQ(shorter.Finish(static_cast<int64_t>(content.size()) + 1), "");
+    }
+    // Every reader has let go of it: on Windows a file still open is only marked for deletion.
     std::filesystem::remove(path);
     PrefixHasher missing(path.string(), DigestAlgorithm::kMd5, [] { return int64_t{0}; });
     EXPECT_EQ(missing.Finish(0), "");
