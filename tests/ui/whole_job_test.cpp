@@ -57,16 +57,21 @@ protected:
 
     // The UI thread's part of the work: queued display changes and a tick now and then,
     // until the closing message has been answered and the display reset.
+    // Waits for the closing box of the download that BrowseAndDownload started: counted from
+    // before the click, since a task that fails at once may show it before this looks.
     bool RunUntilTaskEnded() {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        size_t boxesBefore = ClosingBoxes();
+        const size_t boxesBefore = boxesAtClick_;
         while (std::chrono::steady_clock::now() < deadline) {
             fake::RunPending();
             fake::Tick();
             if (ClosingBoxes() > boxesBefore) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // The object holds the task until the call for event 4 has returned; a
+                // download started before then would be refused.
+                while (engine::IsBusy(*downloader) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 fake::RunPending();
-                return true;
+                return !engine::IsBusy(*downloader);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -78,12 +83,14 @@ protected:
         return n;
     }
     void BrowseAndDownload(const std::string& address) {
+        boxesAtClick_ = ClosingBoxes();
         platform::SetControlText(编辑框2, address);
         fake::QueueFolder(dir_.string());
         OnBrowse();
         OnDownload();
     }
     std::string LastBoxText() { return fake::Boxes().back().text; }
+    size_t boxesAtClick_ = 0;
     // Every file below the root, so that a stray byte anywhere shows.
     std::vector<std::string> FilesBelowRoot() {
         std::vector<std::string> names;
