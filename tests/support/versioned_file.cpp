@@ -30,11 +30,11 @@ Handler ServeVersions(std::shared_ptr<const std::string> a,
         size_t from = 0, to = data.size();
         bool ranged = false;
         if (auto range = req.Header("Range"); range && range->rfind("bytes=", 0) == 0) {
-            const std::string spec = range->substr(6);
-            const size_t dash = spec.find('-');
-            from = std::strtoull(spec.substr(0, dash).c_str(), nullptr, 10);
-            if (dash + 1 < spec.size())
-                to = std::min<size_t>(data.size(), std::strtoull(spec.c_str() + dash + 1, nullptr, 10) + 1);
+            const std::string asked = range->substr(6);
+            const size_t dash = asked.find('-');
+            from = std::strtoull(asked.substr(0, dash).c_str(), nullptr, 10);
+            if (dash + 1 < asked.size())
+                to = std::min<size_t>(data.size(), std::strtoull(asked.c_str() + dash + 1, nullptr, 10) + 1);
             ranged = true;
         }
         if (auto ifRange = req.Header("If-Range"); ifRange && ranged) {
