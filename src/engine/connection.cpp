@@ -129,12 +129,7 @@ Failure Connection::Attempt() {
     setup.readSize = ReadSize();
     setup.onRedirect = [this](const Url& target) { task_->SetUrl(target); };
     // Block requests name the version they are for where the task asks so (file_version.h).
-    std::string ifRange;
-    if (rangeFrom && task_->AsksIfRange()) {
-        const auto& resume = config.options.resume;
-        ifRange = (resume && state_ == State::kFirst ? VersionOf(resume->validators, resume->length) : task_->Pinned())
-                      .IfRange();
-    }
+    const std::string ifRange = rangeFrom && task_->AsksIfRange() ? task_->Pinned().IfRange() : std::string();
     Exchanged x =
         Exchange(setup, task_->CurrentUrl(), TakeKept(), [&](const Url& url, bool absoluteForm, OutgoingRequest* out) {
             return BuildFor(url, absoluteForm, rangeFrom, ifRange, out);
@@ -153,9 +148,9 @@ Failure Connection::Attempt() {
     if (state_ == State::kFirst) {
         // The first answer of the task: it brings the length, and maybe the file's digest.
         task_->NoteDigest(x.head.statedDigest());
-        const auto& resume = config.options.resume;
-        const FileVersion version = resume ? VersionOf(resume->validators, resume->length)
-                                           : VersionOf(x.head, x.head.length(), static_cast<int64_t>(std::time(nullptr)));
+        const FileVersion version = config.options.resume
+                                        ? task_->Pinned()
+                                        : VersionOf(x.head, x.head.length(), static_cast<int64_t>(std::time(nullptr)));
         f = task_->OnLength(id_, version, Validators{x.head.etag(), x.head.lastModified()});
         if (f != Failure::kNone)
             return f;

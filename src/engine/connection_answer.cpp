@@ -27,9 +27,7 @@ Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int64_t>
     }
     // Every later answer, and the first of a resumed file, belongs to the version the file
     // began with: its bytes go beside that version's.
-    const FileVersion pinned =
-        options.resume && state_ == State::kFirst ? VersionOf(options.resume->validators, options.resume->length)
-                                                  : task_->Pinned();
+    const FileVersion pinned = task_->Pinned();
     const bool compare = options.pinning != Pinning::kLengthOnly;
     if (compare ? Changed(pinned, head) : Changed(FileVersion{{}, {}, pinned.length}, head))
         return Failure::kChanged;

@@ -33,25 +33,4 @@ std::vector<ByteRange> MissingRanges(int64_t length, const std::vector<ByteRange
     return missing;
 }
 
-std::string IfRangeValue(const Validators& v) {
-    if (!v.etag.empty() && v.etag.compare(0, 2, "W/") != 0)
-        return v.etag;
-    return v.lastModified;
-}
-
-Failure CheckResumedAnswer(const ResponseHead& head, const ResumeFrom& resume, int64_t asked) {
-    if (head.status() == 200)
-        return Failure::kChanged;  // If-Range did not hold, or the server ignores ranges
-    if (head.status() != 206 || !head.contentRangeValid() || head.rangeFirst() != asked)
-        return Failure::kBadContentRange;
-    if (head.rangeTotal() != resume.length)
-        return Failure::kChanged;
-    // A server that ignores If-Range still tells which version it sent.
-    const Validators& was = resume.validators;
-    if ((!was.etag.empty() && !head.etag().empty() && was.etag != head.etag()) ||
-        (!was.lastModified.empty() && !head.lastModified().empty() && was.lastModified != head.lastModified()))
-        return Failure::kChanged;
-    return Failure::kNone;
-}
-
 }  // namespace engine

@@ -11,8 +11,11 @@
 namespace engine {
 Task::Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer)
     : config_(std::move(request)), url_(config_.url), observer_(std::move(observer)) {
-    if (const auto& resume = config_.options.resume)
-        asksIfRange_ = VersionOf(resume->validators, resume->length).Pinned();
+    // A resumed file is held to the version its record names from its first request on.
+    if (const auto& resume = config_.options.resume) {
+        pinned_ = VersionOf(resume->validators, resume->length);
+        asksIfRange_ = pinned_.Pinned();
+    }
 }
 
 Task::~Task() = default;

@@ -1,5 +1,6 @@
 // Continuing a file begun before: which bytes are missing, how they are shared out, the
 // If-Range value, and which answers belong to the same version of the file.
+#include "engine/file_version.h"
 #include "engine/resume.h"
 
 #include <gtest/gtest.h>
@@ -70,38 +71,10 @@ TEST(ResumeTest, SplitMissingServesTheGapsFirstAndHalvesLargeOnes) {
     }
 }
 
-TEST(ResumeTest, AnswersOfAnotherVersionAreChanged) {
-    ResumeFrom was;
-    was.length = 1000;
-    was.validators = {"\"v1\"", "Tue, 01 Dec 2026 10:00:00 GMT"};
-    struct Case {
-        const char* name;
-        const char* head;
-        Failure expected;
-    };
-    const Case cases[] = {
-        {"the same file", "HTTP/1.1 206 P\r\nContent-Range: bytes 400-999/1000\r\nETag: \"v1\"\r\n\r\n", Failure::kNone},
-        {"no validators in the answer", "HTTP/1.1 206 P\r\nContent-Range: bytes 400-999/1000\r\n\r\n", Failure::kNone},
-        {"a 200: If-Range did not hold", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", Failure::kChanged},
-        {"another length", "HTTP/1.1 206 P\r\nContent-Range: bytes 400-1099/1100\r\n\r\n", Failure::kChanged},
-        {"another ETag", "HTTP/1.1 206 P\r\nContent-Range: bytes 400-999/1000\r\nETag: \"v2\"\r\n\r\n",
-         Failure::kChanged},
-        {"another date", "HTTP/1.1 206 P\r\nContent-Range: bytes 400-999/1000\r\nLast-Modified: x\r\n\r\n",
-         Failure::kChanged},
-        {"other bytes", "HTTP/1.1 206 P\r\nContent-Range: bytes 0-999/1000\r\n\r\n", Failure::kBadContentRange},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ResponseHead head;
-        head.Feed(c.head, std::strlen(c.head));
-        EXPECT_EQ(CheckResumedAnswer(head, was, 400), c.expected);
-    }
-}
-
 TEST(ResumeTest, IfRangeTakesAStrongValidatorOnly) {
-    EXPECT_EQ(IfRangeValue({"\"a\"", "date"}), "\"a\"");
-    EXPECT_EQ(IfRangeValue({"W/\"a\"", "date"}), "date");
-    EXPECT_EQ(IfRangeValue({"", ""}), "");
+    EXPECT_EQ(VersionOf(Validators{"\"a\"", "date"}, 1).IfRange(), "\"a\"");
+    EXPECT_EQ(VersionOf(Validators{"W/\"a\"", "date"}, 1).IfRange(), "date");
+    EXPECT_EQ(VersionOf(Validators{"", ""}, 1).IfRange(), "");
 
     RequestInput in;
     ASSERT_TRUE(ParseUrl("http://h/x.mp3", &in.url));
