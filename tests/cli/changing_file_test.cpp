@@ -34,8 +34,14 @@ class ChangingFile : public ::testing::Test {
         server_.Stop();
         fs::remove_all(root_);
     }
+    // Each serving at an address of its own: a request that a run before sent as it ended
+    // must not take this one's first answer.
+    void Serve(testsupport::Handler handler) {
+        target_ = "/" + std::to_string(++runs_) + "/x.mp3";
+        server_.Route(target_, std::move(handler));
+    }
     Finished Get() {
-        return clitest::Run({"-d", dir_.string(), server_.BaseUrl() + "/x.mp3"}, scratch_);
+        return clitest::Run({"-d", dir_.string(), server_.BaseUrl() + target_}, scratch_);
     }
     // What the folder holds besides the file: nothing (no .part, no record).
     std::vector<std::string> Others() const {
@@ -55,6 +61,8 @@ class ChangingFile : public ::testing::Test {
     testsupport::HttpTestServer server_;
     fs::path root_, dir_;
     std::string scratch_;
+    std::string target_;
+    int runs_ = 0;
     std::shared_ptr<const std::string> a_ = MakeContent(kSize, 21);
     std::shared_ptr<const std::string> b_ = MakeContent(kSize, 22);
 };
@@ -69,7 +77,7 @@ TEST_F(ChangingFile, AChangeStartsTheFileAgainOnTheNewVersion) {
         VersionedFileOptions o;
         o.validators = v;
         o.holdFirstUntil = 2;  // block requests come while A's answer is still open
-        server_.Route("/x.mp3", ServeVersions(a_, b_, o));
+        Serve(ServeVersions(a_, b_, o));
         const Finished f = Get();
         EXPECT_EQ(f.exitCode, 0) << f.err;
         EXPECT_EQ(clitest::ReadFile(dir_ / "x.mp3"), *b_);
@@ -85,7 +93,7 @@ TEST_F(ChangingFile, TagsThatChangeWhileTheBytesDoNotStillGiveTheFile) {
     o.newTagEveryAnswer = true;
     o.holdFirstUntil = 2;
     o.holdMs = 1500;  // the last try, on one connection, is held this long and then goes on
-    server_.Route("/x.mp3", ServeVersions(a_, b_, o));
+    Serve(ServeVersions(a_, b_, o));
     const Finished f = Get();
     EXPECT_EQ(f.exitCode, 0) << f.err;
     EXPECT_EQ(clitest::ReadFile(dir_ / "x.mp3"), *a_);
@@ -97,7 +105,7 @@ TEST_F(ChangingFile, TagsThatChangeWhileTheBytesDoNotStillGiveTheFile) {
 // the one on a single connection included, can finish one version. Exit 3, nothing left.
 TEST_F(ChangingFile, AFileThatNeverHoldsStillFailsHonestly) {
     auto answers = std::make_shared<std::atomic<int>>(0);
-    server_.Route("/x.mp3", [answers](const testsupport::Request& req, testsupport::Connection& c) {
+    Serve([answers](const testsupport::Request& req, testsupport::Connection& c) {
         const int n = answers->fetch_add(1);
         const auto content = MakeContent(kSize + static_cast<size_t>(n), static_cast<uint32_t>(30 + n));
         size_t from = 0;

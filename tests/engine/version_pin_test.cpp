@@ -28,21 +28,26 @@ class VersionPinTest : public EngineTest {
   protected:
     std::shared_ptr<const std::string> a_ = MakeContent(kSize, 11);
     std::shared_ptr<const std::string> b_ = MakeContent(kSize, 12);
+    int runs_ = 0;
+    std::string target_;
 
     engine::TaskReport Run(const VersionedFileOptions& o, const TaskOptions& options = TaskOptions()) {
         log_.Reset();
         std::filesystem::remove(dir_ / "x.mp3");
         server_.ClearRequests();
-        server_.Route("/x.mp3", ServeVersions(a_, b_, o));
+        // A run of its own address: a request that the task before sent as it ended must
+        // not take this run's first answer.
+        target_ = "/x" + std::to_string(++runs_) + ".mp3";
+        server_.Route(target_, ServeVersions(a_, b_, o));
         Download d;
-        RunTask(d, ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3")), options);
+        RunTask(d, ToolParam(server_.BaseUrl() + target_, Path("x.mp3")), options);
         return engine::GetTaskReport(d);
     }
     // Every block request's If-Range, in order.
     std::vector<std::string> IfRanges() const {
         std::vector<std::string> out;
         for (const auto& r : server_.Requests())
-            if (r.Header("Range"))
+            if (r.target == target_ && r.Header("Range"))
                 out.push_back(r.Header("If-Range").value_or(""));
         return out;
     }
