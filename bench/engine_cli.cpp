@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/download.h"
-#include "engine/events.h"
+#include "ui/event_codes.h"
 #include "platform/tls_stream.h"
 #include "ui/task_adapter.h"
 
@@ -22,24 +22,24 @@ bool trace = false;  // QZLN_TRACE=1: every event but data on stderr, with the t
 const auto start = std::chrono::steady_clock::now();
 
 int32_t OnEvent(int32_t code, int32_t conn, int32_t v1, int32_t v2, int32_t) {
-    if (trace && code != engine::kEventData)
+    if (trace && code != ui::kEventData)
         std::fprintf(stderr, "%8.3f event %d conn %d %d %d\n",
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), code, conn, v1,
                      v2);
     switch (code) {
-        case engine::kEventLength:
+        case ui::kEventLength:
             length = v1;
             break;
-        case engine::kEventData:
+        case ui::kEventData:
             received += v1;
             break;
-        case engine::kEventConnectionFailed:
+        case ui::kEventConnectionFailed:
             ++failures;
             break;
-        case engine::kEventTaskEnded:
+        case ui::kEventTaskEnded:
             ended = true;
             break;
-        case engine::kEventFileExists:
+        case ui::kEventFileExists:
             return 1;  // never over an existing file
     }
     return 0;

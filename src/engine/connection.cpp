@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "engine/connection_pool.h"
-#include "engine/events.h"
 #include "engine/file_version.h"
 #include "engine/request.h"
 #include "engine/resume.h"
@@ -43,10 +42,10 @@ int64_t Connection::Reached() const {
 }
 
 void Connection::Run() {
-    task_->Queue(kEventWorkerStarted, id_, 0, 0);
+    task_->Queue(TaskEvent::Started(id_));
     int64_t next = 0, end = 0;
     if (state_ == State::kBlock && task_->Owns(id_, block_, &next, &end))
-        task_->Queue(kEventFirstBlock, id_, next, end);
+        task_->Queue(TaskEvent::Block(id_, next, end, true));
     int retries = 0;  // failures in a row that brought nothing
     for (;;) {
         brought_ = 0;
@@ -58,7 +57,7 @@ void Connection::Run() {
             task_->Fail(f);
         // Its block goes back to the others: no slot for it, or the task retired it.
         if (left_ || signal_->retired())
-            return Leave(kEventConnectionDone);
+            return Leave(false);
         // Woken because another connection took over the rest of its block: look for more.
         if (f == Failure::kStopped && !task_->stopFlag() && signal_->ClearTakeOver())
             f = Failure::kNone;
@@ -71,7 +70,7 @@ void Connection::Run() {
             if (auto b = task_->FindWork(id_, &next, &end)) {
                 state_ = State::kBlock;
                 block_ = *b;
-                task_->Queue(kEventNextBlock, id_, next, end);
+                task_->Queue(TaskEvent::Block(id_, next, end, false));
                 continue;
             }
             // Woken as soon as the last busy block completes, so the task ends with its last byte.
@@ -80,7 +79,7 @@ void Connection::Run() {
             if (task_->WaitWhileOthersAtWork(id_, kLingerStepMs))
                 continue;
             ReturnKept();
-            task_->Queue(task_->stopFlag() ? kEventConnectionFailed : kEventConnectionDone, id_, Reached(), 0);
+            task_->Queue(TaskEvent::Ended(id_, Reached(), task_->stopFlag()));
             return;
         }
         // An attempt that brought bytes is progress, as on a server that cuts long answers:
@@ -90,12 +89,12 @@ void Connection::Run() {
             retries = 0;
         const RetryDecision d = AfterFailure(f, progressed, retries);
         if (d.action == RetryDecision::Action::kLeave)
-            return Leave(kEventConnectionFailed);
+            return Leave(true);
         if (task_->stopFlag() || d.action == RetryDecision::Action::kGiveUp || !Pause(d.waitMs)) {
             if (state_ == State::kBlock)
                 task_->Release(id_, block_);
             task_->NoteFailure(f, status_);
-            task_->Queue(kEventConnectionFailed, id_, Reached(), 0);
+            task_->Queue(TaskEvent::Ended(id_, Reached(), true));
             return;
         }
         if (d.counts)
@@ -208,7 +207,7 @@ std::unique_ptr<platform::NetStream> Connection::TakeKept() {
 void Connection::Keep(std::unique_ptr<platform::NetStream> socket, const ResponseHead& head, Failure f) {
     // Only an answer read to its declared end leaves the connection at the next answer's start.
     if (f != Failure::kNone || !task_->config().options.keepAlive || !head.keepsConnection() ||
-        head.lengthState() != ResponseHead::Length::kValid || bodyLeft_ != 0 || signal_->woken())
+        head.lengthState() != ResponseHead::Length::kValid || bodyLeft_ != 0 || overran_ || signal_->woken())
         return;
     kept_ = std::move(socket);
     keptKey_ = KeyFor(task_->CurrentUrl());

@@ -68,8 +68,8 @@ class Connection {
     void Receiving(bool on);
     // `bytes` were just read: the run's bandwidth cap may hold the connection back a while.
     void Throttle(size_t bytes);
-    // Gives its block back and ends with `event`.
-    void Leave(int event);
+    // Gives its block back and ends, done or failed.
+    void Leave(bool failed);
     bool Pause(int64_t ms);
     size_t ReadSize();
     // The bytes of the block served so far, for the end events.
@@ -89,6 +89,7 @@ class Connection {
     int64_t brought_ = 0;                        // bytes the current attempt wrote to the file
     std::optional<int64_t> rangeTo_;             // the last byte a block request asks for
     int64_t bodyLeft_ = 0;                       // of the answer being read
+    bool overran_ = false;                       // bytes came beyond its end: no answer can follow
     std::unique_ptr<platform::NetStream> kept_;  // open for the next request (keep-alive)
     std::string keptKey_;                        // the server and route it leads to
     HostSlot slot_;                              // of its host's budget, while it asks and reads

@@ -23,8 +23,9 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
     char* buffer = buffer_.get();
     size_t fill = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bodySize), left));
     std::memmove(buffer, buffer + bodyStart, fill);
-    // Bytes beyond the answer's end are dropped; the connection then cannot serve another (-1).
-    left = bodySize > fill ? -1 : left - static_cast<int64_t>(fill);
+    // Bytes beyond the answer's end are dropped; the connection then cannot serve another.
+    overran_ = bodySize > fill;
+    left = overran_ ? 0 : left - static_cast<int64_t>(fill);
     // Writes what has gathered; kNone to read on, else why this answer is done with.
     auto flush = [&]() -> std::optional<Failure> {
         if (fill == 0)
@@ -99,7 +100,8 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         }
         const size_t all = got;
         got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(got), left));
-        left = all > got ? -1 : left - static_cast<int64_t>(got);
+        overran_ = all > got;
+        left = overran_ ? 0 : left - static_cast<int64_t>(got);
         fill += got;
     }
 }

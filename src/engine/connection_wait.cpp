@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "engine/connection.h"
-#include "engine/events.h"
 #include "engine/rate_limit.h"
 #include "engine/steady_time.h"
 #include "engine/task.h"
@@ -100,7 +99,7 @@ RetryDecision Connection::AfterFailure(Failure f, bool progressed, int failuresI
     return d;
 }
 
-void Connection::Leave(int event) {
+void Connection::Leave(bool failed) {
     DropSlot();
     int64_t reached = 0;
     if (state_ == State::kBlock) {
@@ -108,7 +107,7 @@ void Connection::Leave(int event) {
         reached = task_->Reached(block_);
     }
     ReturnKept();
-    task_->Queue(event, id_, reached, 0);
+    task_->Queue(TaskEvent::Ended(id_, reached, failed));
 }
 
 void Connection::Throttle(size_t bytes) {

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/connection.h"
 #include "engine/task.h"
 
 namespace engine {
 namespace {
+
+void RunConnection(std::shared_ptr<Task> task, int conn, std::optional<size_t> block,
+                   std::shared_ptr<ConnectionSignal> signal) {
+    Connection(std::move(task), conn, block, std::move(signal)).Run();
+}
 
 // The engine's ranges for what a front end asks.
 void HoldToRanges(DownloadRequest* r) {
@@ -44,7 +50,7 @@ class Download::Impl {
         HoldToRanges(&request);
         // Published before its thread starts: a short task can end, and its observer ask
         // GetDoneLength, before Start would have returned.
-        task_ = std::make_shared<Task>(std::move(request), std::move(observer));
+        task_ = std::make_shared<Task>(std::move(request), std::move(observer), RunConnection);
         if (!task_->Start()) {
             task_.reset();
             return false;

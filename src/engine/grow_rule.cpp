@@ -32,7 +32,7 @@ GrowStep NextGrowStep(const GrowInput& in, int64_t nowMs) {
         const bool paid = (in.got - in.trialGot) * beforeMs * share > beforeGot * span * (share + 1);
         if (!paid)
             return {0, false, true};
-        return {std::min(all, 1), all > 0, false};
+        return {std::min(all, 1), all > 0, false, true};
     }
     // The rest takes left * elapsed / got ms at this pace; compared cross-multiplied, so a
     // transfer that brought nothing yet counts as slow.

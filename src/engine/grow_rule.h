@@ -55,6 +55,7 @@ struct GrowStep {
     int add = 0;         // connections to add now
     bool trial = false;  // the one added is on trial
     bool done = false;   // the file grows no further: a trial did not pay
+    bool paid = false;   // a trial was judged and paid
 };
 
 GrowStep NextGrowStep(const GrowInput& in, int64_t nowMs);
@@ -70,6 +71,9 @@ class PaceWatch {
     void Note(int64_t nowMs, int64_t got, GrowInput* in);
     int64_t bestMs() const { return bestMs_; }
     int64_t bestGot() const { return bestGot_; }
+    // When the latest stretch is whole, and when no byte since the last would be a stall.
+    int64_t stretchEndsMs() const { return stretchMs_ + kGrowGlanceMs; }
+    int64_t stallEndsMs() const { return lastGotMs_ + kGrowGlanceMs; }
 
   private:
     int64_t stretchMs_ = 0, stretchGot_ = 0;  // where the latest stretch began

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine/connection.h"
-#include "engine/events.h"
 #include "engine/naming.h"
 #include "engine/steady_time.h"
 
 namespace engine {
-Task::Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer)
-    : config_(std::move(request)), url_(config_.url), observer_(std::move(observer)) {
+Task::Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer, ConnectionRoutine connection)
+    : config_(std::move(request)),
+      connection_(std::move(connection)),
+      url_(config_.url),
+      observer_(std::move(observer)) {
     // A resumed file is held to the version its record names from its first request on.
     if (const auto& resume = config_.options.resume) {
         pinned_ = VersionOf(resume->validators, resume->length);
@@ -37,9 +38,12 @@ void Task::Stop() {
         std::lock_guard lock(blockMutex_);
         blocksChanged_.notify_all();
     }
-    std::lock_guard lock(mutex_);
-    for (auto& [conn, halt] : halts_)
-        halt->Stop();
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [conn, halt] : halts_)
+            halt->Stop();
+    }
+    events_.Poke();
 }
 
 bool Task::WaitFinished(int ms) {
@@ -58,11 +62,12 @@ void Task::Detach() {
         std::lock_guard lock(mutex_);
         observer_.reset();
     }
+    {
+        std::lock_guard lock(blockMutex_);
+        detached_ = true;
+    }
     // A connection may not have seen the stop yet, or may be writing what arrived before it.
-    std::unique_lock lock(blockMutex_);
-    detached_ = true;
-    writesDone_.wait(lock, [&] { return writesUnderWay_ == 0; });
-    file_.reset();
+    file_.GiveUp();
 }
 
 int64_t Task::TakeSpeed() {
@@ -100,7 +105,7 @@ TaskReport Task::Report() {
     std::lock_guard lock(blockMutex_);
     r.complete = complete_;
     r.stopped = stopped_;
-    r.fileCreated = created_;
+    r.fileCreated = file_.Created();
     r.length = length_;
     r.validators = validators_;
     r.digest = digest_;
@@ -155,65 +160,6 @@ std::shared_ptr<TaskObserver> Task::Observer() {
     return observer_;
 }
 
-void Task::Deliver(const Event& e) {
-    auto observer = Observer();
-    if (!observer)
-        return;
-    switch (e.code) {
-        case kEventData:
-            observer->Data(e.conn, e.v1);
-            break;
-        case kEventLength:
-            observer->LengthKnown(e.conn, e.v1);
-            break;
-        case kEventWorkerStarted:
-            observer->ConnectionStarted(e.conn);
-            break;
-        case kEventFirstBlock:
-        case kEventNextBlock:
-            observer->BlockTaken(e.conn, e.v1, e.v2, e.code == kEventFirstBlock);
-            break;
-        case kEventConnectionDone:
-        case kEventConnectionFailed:
-            observer->ConnectionEnded(e.conn, e.v1, e.code == kEventConnectionFailed);
-            break;
-        default:
-            break;
-    }
-}
-
-void Task::Queue(int code, int conn, int64_t v1, int64_t v2) {
-    bool wake = false;
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(Event{code, conn, v1, v2});
-        ++queued_;
-        if (code == kEventConnectionDone || code == kEventConnectionFailed) {
-            // The end of a connection ends a gathering: a short file's task ends with it. Its
-            // worker's end follows at once and wakes the task thread.
-            gathering_ = false;
-        } else if (code == kEventData && !gathering_ && !nudged_) {
-            // The other events ride along with the data or the end that follows them, or
-            // with the task thread's next look: a wake-up each would cost a list of short
-            // files more than the files. The thread drains the whole queue when it wakes.
-            wake = nudged_ = true;
-        }
-    }
-    if (wake)
-        cv_.notify_one();
-}
-
-void Task::DeliverQueued() {
-    std::unique_lock lock(mutex_);
-    const uint64_t upTo = queued_;
-    if (delivered_ >= upTo)
-        return;
-    nudged_ = true;
-    cv_.notify_one();
-    // The task thread outlives its connections, so it gets there; the bound is for safety.
-    deliveredCv_.wait_for(lock, std::chrono::seconds(5), [&] { return delivered_ >= upTo; });
-}
-
 bool Task::StartWorker(int conn, std::optional<size_t> block) {
     std::lock_guard lock(mutex_);
     if (stopFlag())
@@ -221,7 +167,7 @@ bool Task::StartWorker(int conn, std::optional<size_t> block) {
     auto halt = std::make_shared<ConnectionSignal>();
     ++liveWorkers_;
     if (!workers_.Run([self = shared_from_this(), conn, block, halt] {
-            Connection(self, conn, block, halt).Run();
+            self->connection_(self, conn, block, halt);
             self->WorkerEnded(conn);
         })) {
         --liveWorkers_;
@@ -237,59 +183,56 @@ void Task::WorkerEnded(int conn) {
         halts_.erase(conn);
         --liveWorkers_;
     }
-    cv_.notify_one();
+    events_.Poke();
 }
 
 void Task::Run() {
     startMs_ = SteadyMs();
     StartWorker(nextConn_++, std::nullopt);  // without even one, the task ends at once
-    std::vector<Event> batch;
-    uint64_t taken = 0;
+    std::vector<TaskEvent> batch;
     for (;;) {
+        // While the task may still grow, it looks again when the rule could decide otherwise
+        // with no byte more; else only an event, a connection's end or a stop wakes it.
+        int64_t waitMs = -1;
         {
-            std::unique_lock lock(mutex_);
-            // While the task may still grow, a stall is looked at soon after it begins.
-            const auto idle = std::chrono::milliseconds(mayGrow_.load(std::memory_order_relaxed) ? 25 : 100);
-            cv_.wait_for(lock, idle, [&] { return !queue_.empty() || liveWorkers_ == 0; });
-            if (queue_.empty() && liveWorkers_ == 0)
+            std::lock_guard lock(blockMutex_);
+            if (const int64_t at = growth_.NextLookMs(SteadyMs()); at >= 0)
+                waitMs = std::max<int64_t>(at - SteadyMs(), 0);
+        }
+        if (RunningConnections() == 0)
+            waitMs = 0;  // a connection that ends from now on pokes the queue
+        events_.Take(&batch, waitMs);
+        // Once none runs, every event of theirs is queued: the last of them, or the end.
+        if (batch.empty() && RunningConnections() == 0) {
+            events_.Take(&batch, 0);
+            if (batch.empty())
                 break;
-            batch.assign(queue_.begin(), queue_.end());
-            queue_.clear();
-            nudged_ = false;
-            taken = queued_;
         }
-        // While data flows, let a millisecond's events gather: one wake-up per batch
-        // instead of one per read keeps the cost of events small at loopback speeds. Not at
-        // the start or the end of a connection, which a short file reaches at once: a list
-        // of them would wait a few milliseconds a file for nothing.
+        // While data flows, the next events gather a moment. Not at the start or the end of
+        // a connection, which a short file reaches at once: a list of them would wait a few
+        // milliseconds a file for nothing.
         bool flowing = false;
-        for (const Event& e : batch) {
-            flowing =
-                (flowing || e.code == kEventData) && e.code != kEventConnectionDone && e.code != kEventConnectionFailed;
-            Deliver(e);
+        auto observer = Observer();
+        for (const TaskEvent& e : batch) {
+            flowing = (flowing || e.kind == TaskEvent::Kind::kData) && e.kind != TaskEvent::Kind::kConnectionEnded;
+            if (observer)
+                e.DeliverTo(*observer);
         }
+        observer.reset();
         batch.clear();
-        {
-            std::lock_guard lock(mutex_);
-            delivered_ = taken;
-        }
-        deliveredCv_.notify_all();
+        events_.Delivered();
         Grow(SteadyMs());
-        if (flowing) {
-            std::unique_lock lock(mutex_);
-            gathering_ = true;
-            cv_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !gathering_ || liveWorkers_ == 0; });
-            gathering_ = false;
-        }
+        if (flowing)
+            events_.Gather();
     }
     // Each worker has left its connection; what its thread still holds of the task it lets
     // go of on its own.
     {
         std::lock_guard lock(blockMutex_);
-        complete_ = !filePath_.empty() && blocks_.AllComplete();  // file_ is gone if given up
+        complete_ = file_.Open() && blocks_.AllComplete();
         stopped_ = stopFlag() && !failing_.load();
-        CloseTarget();
     }
+    file_.Close(complete_ || config_.options.keepPartial);
     TaskReport report = Report();
     report.ended = true;
     if (auto observer = Observer())
@@ -315,11 +258,11 @@ Failure Task::OnLength(int conn, const FileVersion& version, const Validators& v
         PlanBlocks(length, SteadyMs());
         splitCount = blocks_.size();
         blocks_[0].owner = conn;
-        Queue(kEventFirstBlock, conn, blocks_[0].start, blocks_[0].end);
+        Queue(TaskEvent::Block(conn, blocks_[0].start, blocks_[0].end, true));
     }
     if (Failure f = OpenTarget(conn, length); f != Failure::kNone)
         return f;
-    Queue(kEventLength, conn, length, 0);
+    Queue(TaskEvent::Length(conn, length));
     StartFurtherWorkers(splitCount, SteadyMs());
     return Failure::kNone;
 }

@@ -1,6 +1,8 @@
-// One download task: its request, its observer, its thread (which starts the first
-// connection, delivers the queued events to the observer in order and tells it of the end
-// last), the blocks of its file and the counters behind GetSpeed and GetDoneLength.
+// One download task, composed of its parts: the events on their way to the observer
+// (task_events.h), the blocks of its file (blocks.h), the file itself (target_file.h) and
+// the growth by trial (growth.h). Its thread starts the first connection, delivers the
+// events in order and tells the observer of the end last; the counters behind GetSpeed and
+// GetDoneLength live here.
 //
 // Everything the engine's threads share lives here and is held by shared_ptr, so that a
 // task whose object was destroyed can finish on its own without touching the object;
@@ -9,10 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,12 +23,13 @@
 #include "engine/download_request.h"
 #include "engine/failure.h"
 #include "engine/file_version.h"
-#include "engine/grow_rule.h"
+#include "engine/growth.h"
 #include "engine/observer.h"
+#include "engine/target_file.h"
+#include "engine/task_events.h"
 #include "engine/task_options.h"
 #include "engine/url.h"
 #include "platform/lock.h"
-#include "platform/output_file.h"
 #include "platform/thread_group.h"
 
 namespace engine {
@@ -40,9 +42,16 @@ using TaskConfig = DownloadRequest;
 // has returned). The connections read it to see a stop.
 enum class TaskState { kCreated, kRunning, kStopping, kEnded };
 
+class Task;
+// What a connection of the task does on its own thread, from its first request to its end:
+// without a block the task's first connection, else it serves that block. Given by whoever
+// makes the task, so the task knows its connections only through it.
+using ConnectionRoutine = std::function<
+    void(std::shared_ptr<Task>, int conn, std::optional<size_t> block, std::shared_ptr<ConnectionSignal>)>;
+
 class Task : public std::enable_shared_from_this<Task> {
   public:
-    Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer);
+    Task(DownloadRequest request, std::shared_ptr<TaskObserver> observer, ConnectionRoutine connection);
     ~Task();
 
     // --- The object's side (the tool's thread) ---
@@ -80,11 +89,8 @@ class Task : public std::enable_shared_from_this<Task> {
     std::atomic<int> slotHolders{0};
     std::atomic<int> receiving{0};
 
-    // An event (events.h) for the task thread to deliver to the observer in order.
-    void Queue(int code, int conn, int64_t v1, int64_t v2);
-    // Waits until the events queued so far are delivered: a question asked on a connection's
-    // thread then comes after them.
-    void DeliverQueued();
+    // An event for the task thread to deliver to the observer in order.
+    void Queue(const TaskEvent& e) { events_.Push(e); }
 
     // The first connection learnt the length (and the server's validators): event 6, the
     // exchange of event 18, the file, event 3, the blocks and the further connections. On
@@ -127,15 +133,10 @@ class Task : public std::enable_shared_from_this<Task> {
     int64_t Reached(size_t block);
 
   private:
-    struct Event {
-        int code, conn;
-        int64_t v1, v2;
-    };
     void Run();
     // The observer, or nothing once detached; held for the call, so a detach during it
     // cannot free it.
     std::shared_ptr<TaskObserver> Observer();
-    void Deliver(const Event& e);
     bool StartWorker(int conn, std::optional<size_t> block);
     // Wakes connection `conn` from its waits: another carries its block on, or a part of it.
     void TakeOverFrom(int conn);
@@ -151,11 +152,6 @@ class Task : public std::enable_shared_from_this<Task> {
     void PlanBlocks(int64_t length, int64_t nowMs);
     // Creates the target (after the exchange of event 18), or opens a resumed one.
     Failure OpenTarget(int conn, int64_t length);
-    // Closes the file; one that the task created and did not fill is removed, unless the
-    // front end keeps it.
-    void CloseTarget();
-    // Under blockMutex_: a write into the file is over.
-    void WriteEnded();
 
     const TaskConfig config_;
     std::atomic<TaskState> state_{TaskState::kCreated};
@@ -167,15 +163,13 @@ class Task : public std::enable_shared_from_this<Task> {
     std::atomic<int64_t> done_{0};
     std::atomic<int64_t> speed_{0};
 
-    // mutex_: the event queue, the workers, the address, the observer.
+    TaskEvents events_;
+    const ConnectionRoutine connection_;
+    TargetFile file_;
+
+    // mutex_: the workers, the address, the observer.
     platform::Mutex mutex_;
-    platform::CondVar cv_;
     platform::CondVar endedCv_;  // the state became kEnded
-    std::deque<Event> queue_;
-    bool gathering_ = false;               // the task thread lets events gather while data flows
-    bool nudged_ = false;                  // the task thread was woken for the queue and has not drained it
-    uint64_t queued_ = 0, delivered_ = 0;  // events queued, and delivered to the observer, so far
-    platform::CondVar deliveredCv_;
     int liveWorkers_ = 0;
     int nextConn_ = 1;
     platform::ThreadGroup workers_;
@@ -185,18 +179,13 @@ class Task : public std::enable_shared_from_this<Task> {
     std::shared_ptr<TaskObserver> observer_;
     platform::ThreadGroup thread_;
 
-    // blockMutex_ (taken before mutex_ where both are held): the blocks, the file, the length.
+    // blockMutex_ (taken before mutex_ where both are held): the blocks, the length, the
+    // version, the growth.
     platform::Mutex blockMutex_;
     platform::CondVar blocksChanged_;  // a block completed or was released; stop
     BlockTable blocks_;
-    std::unique_ptr<platform::OutputFile> file_;
-    std::string filePath_;  // where the file was created or opened
-    // Writes into file_ under way, outside the lock; the front end gave the task up (Detach):
-    // no write begins any more, and the last one under way wakes writesDone_.
-    int writesUnderWay_ = 0;
-    bool detached_ = false;
-    platform::CondVar writesDone_;
-    bool created_ = false;  // the task created the file (it did not find it)
+    Growth growth_;
+    bool detached_ = false;  // the front end gave the task up: no write begins any more
     // How the task ended, set by its thread before the state becomes kEnded.
     bool complete_ = false;
     bool stopped_ = false;
@@ -206,15 +195,7 @@ class Task : public std::enable_shared_from_this<Task> {
     std::atomic<bool> asksIfRange_{false};
     std::atomic<bool> failing_{false};  // Fail was called: the stop is the task's own
     std::optional<StatedDigest> digest_;
-    // When the task began and when its length became known; whether it may still add
-    // connections (set when the length gave it fewer than it may use).
-    int64_t startMs_ = 0;
-    int64_t lengthMs_ = 0;
-    PaceWatch pace_;                              // the stretches that Grow judges
-    int64_t trialMs_ = -1, trialGot_ = 0;         // when a connection on trial joined, and the bytes by then
-    int64_t trialPaceMs_ = 0, trialPaceGot_ = 0;  // the fastest stretch before it
-    int trialConn_ = 0;                           // the connection on trial
-    std::atomic<bool> mayGrow_{false};
+    int64_t startMs_ = 0;  // when the task began
 };
 
 }  // namespace engine

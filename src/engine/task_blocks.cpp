@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "engine/block_rule.h"
-#include "engine/events.h"
 #include "engine/steady_time.h"
 #include "engine/task.h"
 
@@ -14,16 +13,10 @@ namespace engine {
 // owner has in flight never crosses it.
 static_assert(kMinSplitPiece > static_cast<int64_t>(kReceiveBuffer));
 
-void Task::WriteEnded() {
-    if (--writesUnderWay_ == 0 && detached_)
-        writesDone_.notify_all();
-}
-
 Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t size) {
     while (size > 0) {
         int64_t at;
         size_t take;
-        platform::OutputFile* file;
         {
             std::lock_guard lock(blockMutex_);
             Block& b = blocks_[*block];
@@ -34,26 +27,23 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             b.writing = true;
             at = b.next;
             b.writeEnd = at + static_cast<int64_t>(take);
-            file = file_.get();
-            ++writesUnderWay_;
         }
         if (take > 0) {
-            if (!file || !file->WriteAt(at, data, take)) {
-                if (file && file->DiskFull())
+            const TargetFile::Written written = file_.WriteAt(at, data, take);
+            if (written != TargetFile::Written::kOk) {
+                if (written == TargetFile::Written::kDiskFull)
                     NoteFailure(Failure::kDiskFull, 0);
                 std::lock_guard lock(blockMutex_);
                 blocks_[*block].writing = false;
-                WriteEnded();
-                return WriteResult::kFileError;
+                return written == TargetFile::Written::kGivenUp ? WriteResult::kLost : WriteResult::kFileError;
             }
             done_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
             speed_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
-            Queue(kEventData, conn, static_cast<int64_t>(take), 0);
+            Queue(TaskEvent::Data(conn, static_cast<int64_t>(take)));
             data += take;
             size -= take;
         }
         std::lock_guard lock(blockMutex_);
-        WriteEnded();
         blocks_.Advance(*block, static_cast<int64_t>(take), SteadyMs());
         Block& b = blocks_[*block];
         if (!b.Complete())
@@ -66,7 +56,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
         if (!next)
             return WriteResult::kBlockDone;
         *block = *next;
-        Queue(kEventNextBlock, conn, blocks_[*next].next, blocks_[*next].end);
+        Queue(TaskEvent::Block(conn, blocks_[*next].next, blocks_[*next].end, false));
     }
     return WriteResult::kMore;
 }

@@ -13,8 +13,7 @@ int ConnectionsFor(int64_t length, int connections, const TaskOptions& options) 
         return 1;
     if (options.minBytesPerConnection <= 0)
         return connections;
-    return static_cast<int>(
-        std::clamp<int64_t>(length / options.minBytesPerConnection, 1, std::max(connections, 1)));
+    return static_cast<int>(std::clamp<int64_t>(length / options.minBytesPerConnection, 1, std::max(connections, 1)));
 }
 
 void Task::PlanBlocks(int64_t length, int64_t nowMs) {
@@ -22,9 +21,7 @@ void Task::PlanBlocks(int64_t length, int64_t nowMs) {
     if (!resume) {
         const int planned = ConnectionsFor(length, config_.connections, config_.options);
         blocks_.Split(length, planned, nowMs);
-        lengthMs_ = nowMs;
-        pace_.Start(nowMs);
-        mayGrow_ = planned < config_.connections && length >= kMinSplitLength;
+        growth_.Begin(startMs_, nowMs, planned < config_.connections && length >= kMinSplitLength);
         return;
     }
     blocks_.SplitMissing(length, MissingRanges(length, resume->done), config_.connections, nowMs);
@@ -39,28 +36,18 @@ Failure Task::OpenTarget(int conn, int64_t length) {
     std::string path = config_.targetPath;
     if (path.size() > kMaxTargetPath)
         return Failure::kPathTooLong;
-    std::unique_ptr<platform::OutputFile> file;
+    const int64_t writeback = config_.options.writebackBytes;
     if (config_.options.resume) {
         // The front end's own file, begun by an earlier run: no question, nothing created.
         if (stopFlag())
             return Failure::kStopped;
-        if (!platform::OpenOutputFile(path, length, &file))
-            return Failure::kFile;
-        file->WritebackEvery(config_.options.writebackBytes);
-        std::lock_guard lock(blockMutex_);
-        if (detached_)
-            return Failure::kStopped;  // the front end has given the task up: the file is its own
-        file_ = std::move(file);
-        filePath_ = path;
-        return Failure::kNone;
+        return file_.Reopen(path, length, writeback);
     }
     int64_t existing = 0;
     if (platform::ReadableFileLength(path, &existing)) {
-        DeliverQueued();
+        events_.WaitDelivered();
         auto observer = Observer();
-        const FileDecision answer =
-            observer ? observer->FileExists(conn, existing, length)
-                     : FileDecision::kAbandon;
+        const FileDecision answer = observer ? observer->FileExists(conn, existing, length) : FileDecision::kAbandon;
         if (answer == FileDecision::kNewName) {
             auto taken = [](const std::string& name) {
                 int64_t ignored;
@@ -77,28 +64,7 @@ Failure Task::OpenTarget(int conn, int64_t length) {
     // A file of length 0 is not created; a file that appeared meanwhile is never overwritten.
     if (length == 0)
         return Failure::kFile;
-    platform::CreateStatus created = platform::CreateOutputFile(path, length, &file);
-    if (created != platform::CreateStatus::kOk)
-        return created == platform::CreateStatus::kDiskFull ? Failure::kDiskFull : Failure::kFile;
-    file->WritebackEvery(config_.options.writebackBytes);
-    std::lock_guard lock(blockMutex_);
-    if (detached_) {
-        // Created after the front end gave the task up: nobody will hear of it.
-        file.reset();
-        platform::RemoveOutputFile(path);
-        return Failure::kStopped;
-    }
-    file_ = std::move(file);
-    filePath_ = path;
-    created_ = true;
-    return Failure::kNone;
-}
-
-void Task::CloseTarget() {
-    file_.reset();
-    // Full length with zeros where nothing arrived would look like a finished file.
-    if (created_ && !complete_ && !config_.options.keepPartial)
-        platform::RemoveOutputFile(filePath_);
+    return file_.Create(path, length, writeback);
 }
 
 std::vector<ByteRange> Task::WrittenRanges() {

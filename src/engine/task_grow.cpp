@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/grow_rule.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -38,48 +37,22 @@ void Task::StartOrFree(int id, size_t block) {
 }
 
 void Task::Grow(int64_t nowMs) {
-    if (!mayGrow_.load(std::memory_order_relaxed))
-        return;
     std::vector<std::pair<int, size_t>> added;
     {
         std::lock_guard lock(blockMutex_);
-        if (!mayGrow_ || stopFlag())
+        if (!growth_.Growing() || stopFlag())
             return;
-        GrowInput in;
-        in.running = RunningConnections();
-        in.maximum = config_.connections;
-        in.sinceMs = lengthMs_;
-        in.setupMs = lengthMs_ - startMs_;
-        in.got = blocks_.Written();
-        in.left = length_ - in.got;
-        // Under the run's own bandwidth cap, connections wait for it: a pause or a slow
-        // stretch then says nothing of the host, so only the half-second rule judges.
-        const bool capped = config_.options.rateLimit != nullptr;
-        pace_.Note(nowMs, in.got, &in);
-        if (capped)
-            in.stalledMs = in.recentMs = in.recentGot = 0;
-        in.trialMs = trialMs_;
-        in.trialGot = trialGot_;
-        in.trialPaceMs = trialPaceMs_;
-        in.trialPaceGot = trialPaceGot_;
-        const GrowStep step = NextGrowStep(in, nowMs);
-        if (step.done) {
-            mayGrow_ = false;
-            // It did not pay: its part goes back to the first connection, which carries on
-            // alone as it would have.
+        const int64_t got = blocks_.Written();
+        const Growth::Step step = growth_.Next(RunningConnections(), config_.connections, got, length_ - got,
+                                               config_.options.rateLimit != nullptr, nowMs);
+        if (step.retire != 0) {
             std::lock_guard inner(mutex_);
-            if (auto it = halts_.find(trialConn_); it != halts_.end())
+            if (auto it = halts_.find(step.retire); it != halts_.end())
                 it->second->Retire();
         }
         const int add = step.add;
         if (add <= 0)
             return;
-        // A trial leaves the task free to grow on once it has paid.
-        mayGrow_ = step.trial;
-        trialMs_ = step.trial ? nowMs : -1;
-        trialGot_ = in.got;
-        trialPaceMs_ = pace_.bestMs();
-        trialPaceGot_ = pace_.bestGot();
         // The block with the most left is cut into equal parts: its owner keeps the first.
         const std::optional<size_t> most = blocks_.Largest([](const Block& b) { return int64_t{b.end} - b.next; });
         if (!most)
@@ -101,7 +74,7 @@ void Task::Grow(int64_t nowMs) {
             added.emplace_back(id, blocks_.SplitOff(largest, at, id, 0, nowMs));
         }
         if (step.trial)
-            trialConn_ = added.front().first;
+            growth_.OnTrial(added.front().first);
         // The owner asks again, for its part alone, beside the new requests: a host that lets
         // each request start with a burst then gives every part its burst at once, and none
         // is left behind on an old request whose burst is spent.

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/events.h"
+#include "ui/event_codes.h"
 #include "engine/observer.h"
 #include "platform/ui_runtime.h"
 #include "ui/controls.h"
@@ -68,12 +68,12 @@ void OnTaskEnded() {
 
 int32_t OnDownloadEvent(int32_t code, int32_t connection, int32_t value1, int32_t value2, int32_t task) {
     switch (code) {
-        case engine::kEventFileExists:
+        case ui::kEventFileExists:
             return AskFileExists();
-        case engine::kEventLength:
+        case ui::kEventLength:
             OnLengthKnown(value1);
             return 0;
-        case engine::kEventTaskEnded:
+        case ui::kEventTaskEnded:
             OnTaskEnded();
             return 0;
         default:

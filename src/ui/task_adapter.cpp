@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/events.h"
+#include "ui/event_codes.h"
 
 namespace engine {
 namespace {
@@ -16,7 +16,7 @@ class EventRoutineAdapter : public TaskObserver {
         : routine_(routine), ended_(ended), handle_(nextTaskHandle.fetch_add(1)) {}
 
     FileDecision FileExists(int conn, int64_t localLength, int64_t remoteLength) override {
-        switch (Raise(kEventFileExists, conn, localLength, remoteLength)) {
+        switch (Raise(ui::kEventFileExists, conn, localLength, remoteLength)) {
             case 0:
                 return FileDecision::kNewName;
             case 2:
@@ -25,20 +25,20 @@ class EventRoutineAdapter : public TaskObserver {
                 return FileDecision::kAbandon;
         }
     }
-    void LengthKnown(int conn, int64_t length) override { Raise(kEventLength, conn, length, 0); }
-    void Data(int conn, int64_t bytes) override { Raise(kEventData, conn, bytes, 0); }
-    void ConnectionStarted(int conn) override { Raise(kEventWorkerStarted, conn, 0, 0); }
+    void LengthKnown(int conn, int64_t length) override { Raise(ui::kEventLength, conn, length, 0); }
+    void Data(int conn, int64_t bytes) override { Raise(ui::kEventData, conn, bytes, 0); }
+    void ConnectionStarted(int conn) override { Raise(ui::kEventWorkerStarted, conn, 0, 0); }
     void BlockTaken(int conn, int64_t start, int64_t end, bool first) override {
-        Raise(first ? kEventFirstBlock : kEventNextBlock, conn, start, end);
+        Raise(first ? ui::kEventFirstBlock : ui::kEventNextBlock, conn, start, end);
     }
     void ConnectionEnded(int conn, int64_t reached, bool failed) override {
-        Raise(failed ? kEventConnectionFailed : kEventConnectionDone, conn, reached, 0);
+        Raise(failed ? ui::kEventConnectionFailed : ui::kEventConnectionDone, conn, reached, 0);
     }
     void Ended(const TaskReport& report) override {
         if (ended_)
             ended_(report);
         // A stopped task tells what it received; any other the length as far as known.
-        Raise(kEventTaskEnded, 0, report.stopped ? report.received : std::max<int64_t>(report.length, 0), 0);
+        Raise(ui::kEventTaskEnded, 0, report.stopped ? report.received : std::max<int64_t>(report.length, 0), 0);
     }
 
   private:

@@ -74,21 +74,21 @@ TEST_F(DownloadTest, CompleteFilesMatchAndRequestsAreExact) {
         // Events: 5 first, 3 once with the length before any data, 4 last with the length.
         auto events = log_.Events();
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.front().code, engine::kEventWorkerStarted);
-        EXPECT_EQ(events.back().code, engine::kEventTaskEnded);
+        EXPECT_EQ(events.front().code, ui::kEventWorkerStarted);
+        EXPECT_EQ(events.back().code, ui::kEventTaskEnded);
         EXPECT_EQ(events.back().v1, static_cast<int>(size));
-        EXPECT_EQ(log_.Count(engine::kEventLength), 1);
-        EXPECT_EQ(log_.Count(engine::kEventTaskEnded), 1);
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
-        EXPECT_EQ(log_.Count(engine::kEventWorkerStarted), log_.Count(engine::kEventConnectionDone));
+        EXPECT_EQ(log_.Count(ui::kEventLength), 1);
+        EXPECT_EQ(log_.Count(ui::kEventTaskEnded), 1);
+        EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
+        EXPECT_EQ(log_.Count(ui::kEventWorkerStarted), log_.Count(ui::kEventConnectionDone));
         int64_t data = 0;
         bool lengthSeen = false;
         for (const auto& e : events) {
-            if (e.code == engine::kEventLength) {
+            if (e.code == ui::kEventLength) {
                 lengthSeen = true;
                 EXPECT_EQ(e.v1, static_cast<int>(size));
             }
-            if (e.code == engine::kEventData) {
+            if (e.code == ui::kEventData) {
                 EXPECT_TRUE(lengthSeen);
                 EXPECT_LE(e.v1, 20480);  // reads of 10240 bytes, written two at a time
                 data += e.v1;
@@ -111,7 +111,7 @@ TEST_F(DownloadTest, QueriesAnswerFromTheTaskDuringItsLastEvent) {
         Download d;
         std::atomic<int32_t> doneAtEnd{-1};
         log_.answer = [&](const Event& e) {
-            if (e.code == engine::kEventTaskEnded) doneAtEnd = GetDoneLength(d);
+            if (e.code == ui::kEventTaskEnded) doneAtEnd = GetDoneLength(d);
             return 0;
         };
         const std::string name = "tiny" + std::to_string(round) + ".mp3";
@@ -129,19 +129,19 @@ TEST_F(DownloadTest, EventsComeInOrderOnTheirThreads) {
     auto events = log_.Events();
     std::vector<int> codes;
     for (const auto& e : events)
-        if (e.code != engine::kEventData)
+        if (e.code != ui::kEventData)
             codes.push_back(e.code);
     // The first connection: 5, 6, then the question, then the length.
     ASSERT_GE(codes.size(), 4u);
-    EXPECT_EQ(codes[0], engine::kEventWorkerStarted);
+    EXPECT_EQ(codes[0], ui::kEventWorkerStarted);
     auto pos = [&](int code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
-    EXPECT_LT(pos(engine::kEventFileExists), pos(engine::kEventLength));
-    EXPECT_LT(pos(engine::kEventFirstBlock), pos(engine::kEventLength));
-    EXPECT_EQ(codes.back(), engine::kEventTaskEnded);
+    EXPECT_LT(pos(ui::kEventFileExists), pos(ui::kEventLength));
+    EXPECT_LT(pos(ui::kEventFirstBlock), pos(ui::kEventLength));
+    EXPECT_EQ(codes.back(), ui::kEventTaskEnded);
 
     std::thread::id taskThread = events.back().thread, askThread;
     for (const auto& e : events) {
-        if (e.code == engine::kEventFileExists) {
+        if (e.code == ui::kEventFileExists) {
             askThread = e.thread;
             EXPECT_EQ(e.v1, 3);  // the existing file's length
             EXPECT_EQ(e.v2, 200000);
@@ -166,21 +166,21 @@ TEST_F(DownloadTest, ExistingTargetFollowsTheAnswer) {
     for (const auto& c : cases) {
         SCOPED_TRACE("answer " + std::to_string(c.answer));
         log_.Reset();
-        log_.answer = [&](const Event& e) { return e.code == engine::kEventFileExists ? c.answer : 0; };
+        log_.answer = [&](const Event& e) { return e.code == ui::kEventFileExists ? c.answer : 0; };
         auto before = std::distance(std::filesystem::directory_iterator(dir_), {});
         Download d;
         RunTask(d, ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3")));
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / "x.mp3"), "old"));
-        EXPECT_EQ(log_.Count(engine::kEventFileExists), 1);
+        EXPECT_EQ(log_.Count(ui::kEventFileExists), 1);
         if (c.written) {
             EXPECT_TRUE(SameBytes(ReadFile(dir_ / c.written), *content));
-            EXPECT_EQ(log_.Count(engine::kEventLength), 1);
+            EXPECT_EQ(log_.Count(ui::kEventLength), 1);
         } else {
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), before);
             // Event 6 is queued, 18 is raised directly: those two may meet in either order.
             auto codes = log_.Codes();
             ASSERT_FALSE(codes.empty());
-            EXPECT_EQ(codes.back(), engine::kEventTaskEnded);
+            EXPECT_EQ(codes.back(), ui::kEventTaskEnded);
             std::sort(codes.begin(), codes.end());
             EXPECT_EQ(codes, (std::vector<int>{4, 5, 6, 9, 18}));
         }
@@ -210,7 +210,7 @@ TEST_F(DownloadTest, QueriesFromAnotherThreadWhileReceiving) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
     });
-    ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 30000));
+    ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 30000));
     done = true;
     poller.join();
     EXPECT_TRUE(monotonic);
@@ -247,12 +247,12 @@ TEST_F(DownloadTest, DestroyDuringDownloadStopsWithinStopWait) {
     TaskGone task;
     auto d = std::make_unique<Download>();
     ASSERT_TRUE(AddTask(*d, ToolParam(server_.BaseUrl() + "/big.mp3", Path("big.mp3")), task.Options()));
-    ASSERT_TRUE(log_.WaitFor(engine::kEventData));
+    ASSERT_TRUE(log_.WaitFor(ui::kEventData));
     d.reset();
     // The ended event came before the object was gone: the task stopped within its stopWait
     // instead of being let go, and nothing of it called afterwards.
     size_t count = log_.Events().size();
-    EXPECT_EQ(log_.Count(engine::kEventTaskEnded), 1);
+    EXPECT_EQ(log_.Count(ui::kEventTaskEnded), 1);
     task.Wait();
     EXPECT_EQ(log_.Events().size(), count) << "an event after the object was destroyed";
     // A file at full length with zeros inside would pass for a finished one: it is gone.
@@ -267,7 +267,7 @@ TEST_F(DownloadTest, DestroyWhileTheToolIsStillAnsweringDetachesTheTask) {
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> answered{false};
     log_.answer = [released, &answered](const Event& e) {
-        if (e.code == engine::kEventFileExists) {
+        if (e.code == ui::kEventFileExists) {
             released.wait();
             answered = true;
         }
@@ -278,7 +278,7 @@ TEST_F(DownloadTest, DestroyWhileTheToolIsStillAnsweringDetachesTheTask) {
     engine::TaskParam p = ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3"));
     p.stopWait = 200;
     ASSERT_TRUE(AddTask(*d, p, task.Options()));
-    ASSERT_TRUE(log_.WaitFor(engine::kEventFileExists));
+    ASSERT_TRUE(log_.WaitFor(ui::kEventFileExists));
     d.reset();  // returns while the question is still open (waiting for it would never end)
     EXPECT_FALSE(answered);
     size_t count = log_.Events().size();
@@ -311,7 +311,7 @@ TEST_F(DownloadTest, TaskGivenUpWritesNothingMoreIntoItsFile) {
         options.keepPartial = true;                    // as qzln-get: the front end decides what becomes of the file
         ASSERT_TRUE(AddTask(*d, p, options));
     }
-    ASSERT_TRUE(log_.WaitFor(engine::kEventLength));
+    ASSERT_TRUE(log_.WaitFor(ui::kEventLength));
     d.reset();
     std::filesystem::resize_file(dir_ / "stall.mp3", 0);
     task.Wait();
@@ -348,10 +348,10 @@ TEST_F(DownloadTest, AddTaskRefusals) {
     server_.Route("/a.mp3", ServeFile(content, o));
     ASSERT_TRUE(AddTask(d, ToolParam(server_.BaseUrl() + "/a.mp3", Path("a.mp3"))));
     EXPECT_FALSE(AddTask(d, ToolParam(server_.BaseUrl() + "/b.mp3", Path("b.mp3"))));
-    ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 20000));
+    ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 20000));
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "a.mp3"), *content));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "b.mp3"));
-    EXPECT_EQ(log_.Count(engine::kEventTaskEnded), 1);
+    EXPECT_EQ(log_.Count(ui::kEventTaskEnded), 1);
     for (const auto& r : server_.Requests())
         EXPECT_EQ(r.target, "/a.mp3");
 }

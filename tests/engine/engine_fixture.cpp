@@ -89,7 +89,7 @@ bool EngineTest::Add(engine::Download& d, const engine::TaskParam& p, const engi
 
 void EngineTest::RunTask(engine::Download& d, const engine::TaskParam& p, const engine::TaskOptions& options) {
     ASSERT_TRUE(Add(d, p, options));
-    ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
+    ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 60000)) << "no event 4";
     // The object is empty once the call for event 4 has returned.
     for (int i = 0; i < 500 && engine::IsBusy(d); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/download.h"
-#include "engine/events.h"
+#include "ui/event_codes.h"
 #include "engine/task_options.h"
 #include "support/http_test_server.h"
 #include "ui/task_adapter.h"
@@ -50,7 +50,7 @@ class EventLog {
     std::vector<int> Codes(bool withData = false) const {
         std::vector<int> codes;
         for (const auto& e : Events())
-            if (withData || e.code != engine::kEventData)
+            if (withData || e.code != ui::kEventData)
                 codes.push_back(e.code);
         return codes;
     }

@@ -29,11 +29,11 @@ class FaultsTest : public EngineTest {
         return r;
     }
     void ExpectFailedWithoutFile(const std::string& name) {
-        EXPECT_EQ(log_.Count(engine::kEventLength), 0);
-        EXPECT_GE(log_.Count(engine::kEventConnectionFailed), 1);
+        EXPECT_EQ(log_.Count(ui::kEventLength), 0);
+        EXPECT_GE(log_.Count(ui::kEventConnectionFailed), 1);
         auto codes = log_.Codes();
         ASSERT_FALSE(codes.empty());
-        EXPECT_EQ(codes.back(), engine::kEventTaskEnded);
+        EXPECT_EQ(codes.back(), ui::kEventTaskEnded);
         EXPECT_FALSE(std::filesystem::exists(dir_ / name));
     }
 };
@@ -73,7 +73,7 @@ TEST_F(FaultsTest, BrokenConnectionsResumeFromTheRightByte) {
         p.receiveTimeout = c.receiveTimeout;
         RunTask(d, p);
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+        EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
         // The retry asks for the block from the byte where the broken answer stopped.
         auto ranges = Ranges();
         if (!c.ranged) {
@@ -109,8 +109,8 @@ TEST_F(FaultsTest, StalledBlockIsTakenOverByAnIdleConnection) {
     p.receiveTimeout = 3600 * 1000;
     RunTask(d, p);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "stall.mp3"), *content));
-    EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
-    EXPECT_GE(log_.Count(engine::kEventNextBlock), 1);
+    EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
+    EXPECT_GE(log_.Count(ui::kEventNextBlock), 1);
 }
 
 TEST_F(FaultsTest, AnswersThatFailTheTaskWithoutRetry) {
@@ -198,10 +198,10 @@ TEST_F(FaultsTest, ServerIgnoringRangeStillGivesTheWholeFile) {
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "whole.mp3"), *content));
     // The first connection's answer carried on into the blocks (event 7); a block
     // connection that got the whole file instead of its block failed (event 9).
-    EXPECT_GE(log_.Count(engine::kEventNextBlock), 1);
+    EXPECT_GE(log_.Count(ui::kEventNextBlock), 1);
     auto events = log_.Events();
     for (const auto& e : events) {
-        if (e.code == engine::kEventConnectionFailed) {
+        if (e.code == ui::kEventConnectionFailed) {
             EXPECT_NE(e.conn, events.front().conn);
         }
     }

@@ -49,10 +49,10 @@ class FittedRequestsTest : public EngineTest {
         log_.Reset();
         Download d;
         ASSERT_TRUE(Add(d, ToolParam(server_.BaseUrl() + path, Path(name)), options));
-        ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
+        ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 60000)) << "no event 4";
         for (int i = 0; i < 500 && engine::IsBusy(d); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+        EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
     }
 };
 
@@ -132,7 +132,7 @@ TEST_F(FittedRequestsTest, ConnectionsStayOnlyWhereTheyRaiseTheRate) {
         options.earnConnections = true;
         Run("/mp3/earn.mp3", "earn.mp3", options);
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / "earn.mp3"), *content));
-        EXPECT_EQ(log_.Count(engine::kEventWorkerStarted), c.started);
+        EXPECT_EQ(log_.Count(ui::kEventWorkerStarted), c.started);
         std::filesystem::remove(dir_ / "earn.mp3");
     }
 }
@@ -189,7 +189,7 @@ TEST_F(FittedRequestsTest, LargeReadsKeepEveryByteInItsPlace) {
         log_.Reset();
         Download d;
         ASSERT_TRUE(Add(d, ToolParam(server_.BaseUrl() + "/mp3/big.mp3", Path("big.mp3")), options));
-        ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000)) << "no event 4";
+        ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 60000)) << "no event 4";
         EXPECT_TRUE(engine::GetTaskReport(d).complete);
         const std::vector<engine::ByteRange> written = engine::GetWrittenRanges(d);
         ASSERT_EQ(written.size(), 1u);
@@ -199,7 +199,7 @@ TEST_F(FittedRequestsTest, LargeReadsKeepEveryByteInItsPlace) {
         // No byte written twice: a block split inside a write in flight is written by both.
         int64_t data = 0;
         for (const auto& e : log_.Events())
-            data += e.code == engine::kEventData ? e.v1 : 0;
+            data += e.code == ui::kEventData ? e.v1 : 0;
         EXPECT_EQ(data, static_cast<int64_t>(content->size()));
         std::filesystem::remove(dir_ / "big.mp3");
     }

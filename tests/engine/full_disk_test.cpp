@@ -20,7 +20,7 @@ TEST_F(EngineTest, FullDiskLeavesNoFile) {
     server_.Route("/x.mp3", testsupport::ServeFile(content));
     engine::Download d;
     RunTask(d, ToolParam(server_.BaseUrl() + "/x.mp3", Target(small, "x.mp3")));
-    EXPECT_EQ(log_.Count(engine::kEventLength), 1);  // created, then the disk filled up
+    EXPECT_EQ(log_.Count(ui::kEventLength), 1);  // created, then the disk filled up
     EXPECT_EQ(engine::GetTaskReport(d).failure, engine::Failure::kDiskFull);
     EXPECT_TRUE(std::filesystem::is_empty(small));
 }

@@ -32,7 +32,7 @@ TEST_F(RationingTest, RefusedConnectionsLeaveTheirBlocksAndAskNoMore) {
     // block to those let in and ended, where a retry would ask again every pause (20 ms here).
     EXPECT_GE(host.Refused(), 3);
     EXPECT_LE(host.Refused(), 5);
-    EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), host.Refused());
+    EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), host.Refused());
     EXPECT_LE(host.PeakInProgress(), 2);
 }
 
@@ -71,7 +71,7 @@ TEST_F(RationingTest, BusyAnswerOnTheOnlyConnectionWaitsThePauseOrALongerRetryAf
         engine::Download d;
         RunTask(d, ToolParam(server_.BaseUrl() + "/" + name, Path(name)), options);
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name), *content));
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+        EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
         const auto log = host.LogFor("/" + name);
         ASSERT_EQ(log.size(), 2u);
         EXPECT_GE(log[1].at - log[0].at, std::chrono::milliseconds(c.leastMs));

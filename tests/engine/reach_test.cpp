@@ -41,14 +41,14 @@ TEST_F(ReachTest, NameThatDoesNotExist) {
         ASSERT_TRUE(engine::AddTask(d, ToolParam(address, Path("w.mp3"))));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(engine::IsBusy(d));
-        EXPECT_EQ(log_.Count(engine::kEventTaskEnded), 0);
+        EXPECT_EQ(log_.Count(ui::kEventTaskEnded), 0);
     }  // stopped here
     log_.Reset();
     Download d;
     engine::TaskOptions options;
     options.hostNotFoundIsFinal = true;
     ASSERT_TRUE(engine::AddTask(d, ToolParam(address, Path("t.mp3")), options));
-    EXPECT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 1000));
+    EXPECT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 1000));
     engine::TaskReport report = engine::GetTaskReport(d);
     EXPECT_EQ(report.failure, engine::Failure::kHostNotFound);
     EXPECT_EQ(report.host, "nosuch.qzln.test");

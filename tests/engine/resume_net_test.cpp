@@ -41,12 +41,12 @@ TEST_F(ResumeNetTest, OnlyTheMissingRangesAreAskedForWithIfRange) {
     TaskOptions options = Begun(*content, done, "\"v1\"");
     Download d;
     ASSERT_TRUE(AddTask(d, ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3")), options));
-    ASSERT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 60000));
+    ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 60000));
     while (engine::IsBusy(d))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(engine::GetTaskReport(d).complete);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "x.mp3"), *content));
-    EXPECT_EQ(log_.Count(engine::kEventFileExists), 0);  // its own file: no question
+    EXPECT_EQ(log_.Count(ui::kEventFileExists), 0);  // its own file: no question
     EXPECT_EQ(engine::GetWrittenRanges(d), (std::vector<ByteRange>{{0, 3 * 1024 * 1024}}));
     const auto missing = engine::MissingRanges(3 * 1024 * 1024, done);
     for (const auto& r : server_.Requests()) {
@@ -83,7 +83,7 @@ TEST_F(ResumeNetTest, AnotherVersionOnTheServerLeavesThePartAlone) {
         EXPECT_EQ(engine::GetTaskReport(d).failure, engine::Failure::kChanged);
         EXPECT_FALSE(engine::GetTaskReport(d).complete);
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / "x.mp3"), before));
-        EXPECT_EQ(log_.Count(engine::kEventLength), 0);
+        EXPECT_EQ(log_.Count(ui::kEventLength), 0);
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(ResumeNetTest, AnUnfinishedFileIsRemovedUnlessTheFrontEndKeepsIt) {
         options.keepPartial = keep;
         Download d;
         RunTask(d, ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3")), options);
-        EXPECT_EQ(log_.Count(engine::kEventLength), 1);  // the file was created
+        EXPECT_EQ(log_.Count(ui::kEventLength), 1);  // the file was created
         EXPECT_FALSE(engine::GetTaskReport(d).complete);
         ASSERT_EQ(std::filesystem::exists(dir_ / "x.mp3"), keep);
         if (!keep)

@@ -44,8 +44,8 @@ class SchannelTest : public EngineTest {
         return scheme + "://" + host + ":" + std::to_string(port) + path;
     }
     void ExpectFailedWithoutFile(const std::string& name) {
-        EXPECT_EQ(log_.Codes(), (std::vector<int>{engine::kEventWorkerStarted, engine::kEventConnectionFailed,
-                                                  engine::kEventTaskEnded}));
+        EXPECT_EQ(log_.Codes(), (std::vector<int>{ui::kEventWorkerStarted, ui::kEventConnectionFailed,
+                                                  ui::kEventTaskEnded}));
         EXPECT_FALSE(std::filesystem::exists(dir_ / name));
     }
 
@@ -102,7 +102,7 @@ TEST_F(SchannelTest, DownloadsOverHttpsWithTheStoreTrustingTheTestCa) {
         Download d;
         RunTask(d, ToolParam(c.address, Path(name)));
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name), big_));
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+        EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
     }
     // The page fetch (WinINet) trusts the same store. (Wine's WinINet does not match an
     // address against the certificate's IP addresses, so by name.)

@@ -42,7 +42,7 @@ TEST_F(SlowLinksTest, PacedAnswersCompleteOnFewConnections) {
         Download d;
         RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))));
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+        EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
         // Five connections, one request each: every connection is as fast as the others, so
         // none has a reason to take over another's block.
         EXPECT_LE(server_.Accepted() - acceptedBefore, 6);
@@ -82,7 +82,7 @@ TEST_F(SlowLinksTest, ShortFileGetsMoreConnectionsOnlyWhenSlow) {
         Download d;
         RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))), options);
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+        EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
         const int accepted = server_.Accepted() - acceptedBefore;
         EXPECT_GE(accepted, c.minConnections);
         EXPECT_LE(accepted, c.maxConnections);
@@ -104,7 +104,7 @@ TEST_F(SlowLinksTest, CutAnswersGoOnFromWhereTheyStopped) {
     Download d;
     RunTask(d, p);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "cut.mp3"), *content));
-    EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
+    EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
     // Each request goes on further than the one before, where the cut answer stopped.
     auto requests = server_.Requests();
     ASSERT_GE(requests.size(), 7u);

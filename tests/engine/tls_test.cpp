@@ -37,9 +37,9 @@ class TlsTest : public EngineTest {
     }
     void ExpectComplete(const std::string& name, const std::string& content) {
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name), content));
-        EXPECT_EQ(log_.Count(engine::kEventLength), 1);
-        EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 0);
-        EXPECT_EQ(log_.Codes().back(), engine::kEventTaskEnded);
+        EXPECT_EQ(log_.Count(ui::kEventLength), 1);
+        EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
+        EXPECT_EQ(log_.Codes().back(), ui::kEventTaskEnded);
     }
 };
 
@@ -115,8 +115,8 @@ TEST_F(TlsTest, CertificateFailuresEndAtOnceAndWriteNothing) {
         Download d;
         RunTask(d, ToolParam("https://" + std::string(c.host) + ":" + std::to_string(secure.Port()) + "/x.mp3",
                              Path("x.mp3")));
-        EXPECT_EQ(log_.Codes(), (std::vector<int>{engine::kEventWorkerStarted, engine::kEventConnectionFailed,
-                                                  engine::kEventTaskEnded}));
+        EXPECT_EQ(log_.Codes(), (std::vector<int>{ui::kEventWorkerStarted, ui::kEventConnectionFailed,
+                                                  ui::kEventTaskEnded}));
         EXPECT_EQ(secure.Accepted(), 1);       // not retried
         EXPECT_EQ(secure.RequestCount(), 0u);  // nothing sent to a peer not trusted
         EXPECT_FALSE(std::filesystem::exists(dir_ / "x.mp3"));
@@ -135,7 +135,7 @@ TEST_F(TlsTest, RefusesAnythingButTls) {
     });
     Download d;
     RunTask(d, ToolParam("https://" + plain.HostPort() + "/x.mp3", Path("x.mp3")));
-    EXPECT_EQ(log_.Count(engine::kEventConnectionFailed), 1);
+    EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 1);
     EXPECT_EQ(plain.Accepted(), 1);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "x.mp3"));
 }

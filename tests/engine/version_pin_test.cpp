@@ -67,8 +67,8 @@ TEST_F(VersionPinTest, TheWindowsTaskFailsOnAnotherVersionAndLeavesNothing) {
         EXPECT_FALSE(std::filesystem::exists(dir_ / "x.mp3"));
         const std::vector<int> codes = log_.Codes();
         ASSERT_FALSE(codes.empty());
-        EXPECT_EQ(codes.back(), engine::kEventTaskEnded);
-        EXPECT_GE(log_.Count(engine::kEventConnectionFailed), 1);
+        EXPECT_EQ(codes.back(), ui::kEventTaskEnded);
+        EXPECT_GE(log_.Count(ui::kEventConnectionFailed), 1);
         EXPECT_EQ(log_.Events().back().v1, static_cast<int>(kSize));  // a failure, not a stop
         for (const std::string& ifRange : IfRanges())
             EXPECT_EQ(ifRange, "");
@@ -202,8 +202,8 @@ TEST_F(VersionPinTest, TheWindowRefusesAFileItsDisplayCannotHold) {
     Download d;
     RunTask(d, ToolParam(server_.BaseUrl() + "/big.mp3", Path("big.mp3")));
     EXPECT_EQ(engine::GetTaskReport(d).failure, Failure::kTooLarge);
-    EXPECT_EQ(log_.Count(engine::kEventLength), 0);
-    EXPECT_EQ(log_.Codes().back(), engine::kEventTaskEnded);
+    EXPECT_EQ(log_.Count(ui::kEventLength), 0);
+    EXPECT_EQ(log_.Codes().back(), ui::kEventTaskEnded);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "big.mp3"));
 }
 

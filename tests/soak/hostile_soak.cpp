@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/download.h"
-#include "engine/events.h"
+#include "ui/event_codes.h"
 #include "platform/tls_stream.h"
 #include "soak/hostile_server.h"
 #include "soak/rng.h"
@@ -71,15 +71,15 @@ int32_t OnEvent(int32_t code, int32_t, int32_t v1, int32_t v2, int32_t) {
     if (rec.ended)
         rec.callAfterEnd = true;
     rec.events.push_back({code, v1, v2});
-    if (code == engine::kEventFileExists)
+    if (code == ui::kEventFileExists)
         return rec.answer18;
-    if (code == engine::kEventLength && rec.writeLimit >= 0) {
+    if (code == ui::kEventLength && rec.writeLimit >= 0) {
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = static_cast<rlim_t>(rec.writeLimit);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (code == engine::kEventTaskEnded) {
+    if (code == ui::kEventTaskEnded) {
         // As the tool does: the amount received, asked while event 4 runs.
         rec.doneAtEnd = engine::GetDoneLength(*rec.download);
         rec.ended = true;
@@ -272,19 +272,19 @@ bool Round::Run(engine::Download& download, Figures& fig) {
     int32_t length = -1;
     bool threeBefore18 = false;
     for (const Event& e : events) {
-        if (e.code == engine::kEventLength) {
+        if (e.code == ui::kEventLength) {
             ++count3;
             length = e.v1;
         }
-        if (e.code == engine::kEventTaskEnded)
+        if (e.code == ui::kEventTaskEnded)
             ++count4;
-        if (e.code == engine::kEventFileExists) {
+        if (e.code == ui::kEventFileExists) {
             ++count18;
             if (count3 > 0)
                 threeBefore18 = true;
         }
     }
-    if (count4 != 1 || events.back().code != engine::kEventTaskEnded)
+    if (count4 != 1 || events.back().code != ui::kEventTaskEnded)
         Violation("event 4 is not the one last call");
     if (callAfterEnd)
         Violation("a call after event 4");
@@ -330,7 +330,7 @@ bool Round::Run(engine::Download& download, Figures& fig) {
 
     // A task that did not complete has said so with event 9 on some connection.
     const bool said9 = std::any_of(events.begin(), events.end(),
-                                   [](const Event& e) { return e.code == engine::kEventConnectionFailed; });
+                                   [](const Event& e) { return e.code == ui::kEventConnectionFailed; });
     if (!complete && !said9)
         Violation("ended incomplete without event 9");
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/events.h"
+#include "ui/event_codes.h"
 
 namespace {
 

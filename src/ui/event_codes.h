@@ -1,7 +1,8 @@
-// Event codes of the engine (values in bytes).
+// The numbered events of the window's event routine (values in bytes): the engine's typed
+// events (engine/observer.h) as the window's record hears them.
 #pragma once
 
-namespace engine {
+namespace ui {
 
 enum EventCode : int {
     kEventLength = 3,            // (3) length of the remote file; once, after the file is created
@@ -15,4 +16,4 @@ enum EventCode : int {
     kEventFileExists = 18,       // (3) local length, (4) remote length; answer 0 new name, 2 go on, else abandon
 };
 
-}  // namespace engine
+}  // namespace ui
