@@ -177,7 +177,7 @@ struct FileOptions {
     // so (asked every few ms, for 20 s at most): the test then knows what the client did
     // meanwhile, however fast or loaded the machine is.
     size_t holdAfter = 0;
-    std::function<bool()> release;
+    std::function<bool()> release = nullptr;
 };
 // Serves the content with Range support ("bytes=N-" and "bytes=N-M"), 206 with
 // Content-Range for a range, 200 for the whole.
