@@ -3,7 +3,6 @@
 // nowhere, and a name missing from the hosts file does not exist.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,11 +16,9 @@ using clitest::JsonField;
 
 namespace {
 
-double SecondsOf(const std::function<void()>& f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Less than one connect time-out or retry pause (5 s each), which is what a fall-back by
+// time-out or a retry would add: the program's own count, without its start.
+constexpr double kWithoutWaiting = 4.0;
 
 class Reach : public ::testing::Test {
   protected:
@@ -46,20 +43,18 @@ class Reach : public ::testing::Test {
 };
 
 // The page and its audio both through the name: each connect leaves the dead address after
-// 250 ms for the next, so both come within about a second, not after a time-out.
+// 250 ms for the next, so both come without a retry and well before a time-out.
 TEST_F(Reach, BlackHoledIpv6) {
     auto content = testsupport::MakeContent(2 << 20, 7);
     server_.Route("/play/t.html", testsupport::Respond(200, "<html><script>var u=s_str+\"t.m4a\"}];</script></html>"));
     server_.Route("/mp3/t.mp3", testsupport::ServeFile(content));
     const std::string host = "dual.qzln.test:" + Port();
-    Finished f;
-    double seconds = SecondsOf([&] {
-        f = clitest::Run({"-d", root_.string(), "--media-host", host, "--json", "http://" + host + "/play/t.html"},
-                         scratch_);
-    });
+    Finished f = clitest::Run(
+        {"-d", root_.string(), "--media-host", host, "--json", "http://" + host + "/play/t.html"}, scratch_);
     EXPECT_EQ(f.exitCode, 0) << f.out << f.err;
     EXPECT_EQ(JsonField(f.out, "outcome"), "complete") << f.out;
-    EXPECT_LT(seconds, 1.5);
+    EXPECT_EQ(JsonField(f.out, "retries"), "0") << f.out;
+    EXPECT_LT(std::stod(JsonField(f.out, "seconds")), kWithoutWaiting) << f.out;
     std::ifstream in(root_ / "t.mp3", std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == *content);
 }
@@ -76,13 +71,12 @@ TEST_F(Reach, NameThatDoesNotExist) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        Finished f;
-        double seconds = SecondsOf([&] {
-            f = clitest::Run({"-d", root_.string(), "--json", "http://nosuch.qzln.test:" + Port() + c.path}, scratch_);
-        });
+        Finished f =
+            clitest::Run({"-d", root_.string(), "--json", "http://nosuch.qzln.test:" + Port() + c.path}, scratch_);
         EXPECT_EQ(f.exitCode, 1) << f.out << f.err;
         EXPECT_EQ(JsonField(f.out, "reason").rfind(c.reasonStart, 0), 0u) << f.out;
-        EXPECT_LT(seconds, 1.0);
+        EXPECT_EQ(JsonField(f.out, "retries"), "0") << f.out;
+        EXPECT_LT(std::stod(JsonField(f.out, "seconds")), kWithoutWaiting) << f.out;
     }
     EXPECT_EQ(server_.Accepted(), 0);
 }

@@ -55,13 +55,16 @@ TEST_F(ReachWine, BlackHoledIpv6AndANameThatDoesNotExist) {
     winetest::Output o = Get("http://dual.qzln.test:" + port + "/mp3/t.mp3");
     EXPECT_EQ(o.exitCode, 0u) << o.out << o.err;
     EXPECT_NE(o.out.find("\"outcome\":\"complete\""), std::string::npos) << o.out;
-    EXPECT_LT(NumberField(o.out, "seconds"), 1.5) << o.out;
+    // Without a retry, and well before the 5 s that a connect time-out alone would take.
+    EXPECT_NE(o.out.find("\"retries\":0"), std::string::npos) << o.out;
+    EXPECT_LT(NumberField(o.out, "seconds"), 4.0) << o.out;
     EXPECT_TRUE(winetest::ReadFile(folder_ / L"t.mp3") == *content);
 
     o = Get("http://nosuch.qzln.test:" + port + "/mp3/n.mp3");
     EXPECT_EQ(o.exitCode, 1u) << o.out << o.err;
     EXPECT_NE(o.out.find("\"reason\":\"host not found: nosuch.qzln.test\""), std::string::npos) << o.out;
-    EXPECT_LT(NumberField(o.out, "seconds"), 1.0) << o.out;
+    EXPECT_NE(o.out.find("\"retries\":0"), std::string::npos) << o.out;
+    EXPECT_LT(NumberField(o.out, "seconds"), 4.0) << o.out;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/steady_time.h"
+
 namespace enginetest {
 
 EventLog*& CurrentLog() {
@@ -87,12 +89,40 @@ bool EngineTest::Add(engine::Download& d, const engine::TaskParam& p, const engi
     return engine::StartTask(d, std::move(request), engine::EventRoutineObserver(p.eventCallback));
 }
 
-void EngineTest::RunTask(engine::Download& d, const engine::TaskParam& p, const engine::TaskOptions& options) {
+namespace {
+
+// The engine's clock is the link's while one task runs, and the steady clock again after.
+class LinkTime {
+  public:
+    explicit LinkTime(bool on) {
+        if (on)
+            engine::SetClockSource(&testsupport::LockstepLink::NowUs);
+    }
+    ~LinkTime() { engine::SetClockSource(nullptr); }
+    LinkTime(const LinkTime&) = delete;
+    LinkTime& operator=(const LinkTime&) = delete;
+};
+
+}  // namespace
+
+void EngineTest::RunTask(engine::Download& d,
+                         const engine::TaskParam& p,
+                         const engine::TaskOptions& options,
+                         testsupport::LockstepLink* link) {
+    LinkTime time(link != nullptr);
     ASSERT_TRUE(Add(d, p, options));
+    while (link && log_.Count(ui::kEventTaskEnded) == 0)
+        link->Step(engine::GetDoneLength(d));
     ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 60000)) << "no event 4";
-    // The object is empty once the call for event 4 has returned.
-    for (int i = 0; i < 500 && engine::IsBusy(d); ++i)
+    WaitUntilIdle(d);
+}
+
+void EngineTest::WaitUntilIdle(engine::Download& d) {
+    // The object is empty once the call for event 4 has returned: at once, unless the
+    // machine is busy; the bound is only there so that a hang shows as a failure.
+    for (int i = 0; i < 30000 && engine::IsBusy(d); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(engine::IsBusy(d)) << "event 4 came, but the object stayed busy";
 }
 
 }  // namespace enginetest

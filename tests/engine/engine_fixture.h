@@ -18,6 +18,7 @@
 #include "ui/event_codes.h"
 #include "engine/task_options.h"
 #include "support/http_test_server.h"
+#include "support/lockstep_link.h"
 #include "ui/task_adapter.h"
 
 namespace enginetest {
@@ -97,10 +98,14 @@ class EngineTest : public ::testing::Test {
     void TearDown() override;
     // AddTask with the test's retry policy.
     bool Add(engine::Download& d, const engine::TaskParam& p, const engine::TaskOptions& options = engine::TaskOptions());
-    // Adds the task and waits for its event 4 (and for the object to be empty again).
+    // Adds the task and waits for its event 4 (and for the object to be empty again). With a
+    // link, the engine reads the link's time meanwhile, and the test moves it on.
     void RunTask(engine::Download& d, const engine::TaskParam& p,
-                 const engine::TaskOptions& options = engine::TaskOptions());
+                 const engine::TaskOptions& options = engine::TaskOptions(),
+                 testsupport::LockstepLink* link = nullptr);
     std::string Path(const std::string& name) const { return Target(dir_, name); }
+    // Once event 4 came: waits until its call has returned and the object is empty.
+    static void WaitUntilIdle(engine::Download& d);
 
     std::filesystem::path dir_;
     EventLog log_;

@@ -14,6 +14,7 @@ namespace {
 using engine::Download;
 using engine::TaskOptions;
 using testsupport::FileOptions;
+using testsupport::LockstepLink;
 using testsupport::MakeContent;
 using testsupport::ServeFile;
 
@@ -45,14 +46,21 @@ std::string ExpectedRequest(const std::string& path, const std::string& hostPort
 
 class FittedRequestsTest : public EngineTest {
   protected:
-    void Run(const std::string& path, const std::string& name, const TaskOptions& options) {
+    // With a link, the test moves its time on while the task runs.
+    void Run(const std::string& path, const std::string& name, const TaskOptions& options,
+             LockstepLink* link = nullptr) {
         log_.Reset();
         Download d;
-        ASSERT_TRUE(Add(d, ToolParam(server_.BaseUrl() + path, Path(name)), options));
-        ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 60000)) << "no event 4";
-        for (int i = 0; i < 500 && engine::IsBusy(d); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        RunTask(d, ToolParam(server_.BaseUrl() + path, Path(name)), options, link);
         EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
+    }
+    // Connections that have sent some of the file's bytes.
+    int ConnectionsWithData() const {
+        std::set<int> conns;
+        for (const auto& e : log_.Events())
+            if (e.code == ui::kEventData)
+                conns.insert(e.conn);
+        return static_cast<int>(conns.size());
     }
 };
 
@@ -81,8 +89,12 @@ TEST_F(FittedRequestsTest, SmallFilesOfAListShareOneConnection) {
 TEST_F(FittedRequestsTest, BlocksAskForClosedRangesOnKeptConnections) {
     // 4 MiB + 5 bytes: four connections of at least 1 MiB each, though the record says five.
     auto content = MakeContent(4 * kMiB + 5, 9);
-    // Paced, so that the first answer does not run on through the whole file at once.
-    server_.Route("/mp3/big.mp3", ServeFile(content, KeepAlive(8 * kMiB)));
+    // The first answer waits after its first bytes until every block has bytes of its own,
+    // so it never runs on into the next block, however loaded the machine is.
+    FileOptions served = KeepAlive(8 * kMiB);
+    served.holdAfter = 64 * 1024;
+    served.release = [this] { return ConnectionsWithData() >= 4; };
+    server_.Route("/mp3/big.mp3", ServeFile(content, served));
     Run("/mp3/big.mp3", "big.mp3", Fitted());
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "big.mp3"), *content));
     auto requests = server_.Requests();
@@ -109,28 +121,30 @@ TEST_F(FittedRequestsTest, BlocksAskForClosedRangesOnKeptConnections) {
 
 // qzln-get's files start on one connection and earn more. A line that all connections share
 // does not get faster with a second one, so the one on trial goes and its part is fetched
-// by the first; a host that holds every connection to its own pace gets them all.
+// by the first; a host that holds every connection to its own pace gets them all. The
+// engine judges rates on the link's time, which moves only as the link delivers.
 TEST_F(FittedRequestsTest, ConnectionsStayOnlyWhereTheyRaiseTheRate) {
     struct Case {
         const char* name;
-        FileOptions served;
+        LockstepLink::Pace pace;
+        int bytesPerSecond;
         int started;  // connections that the task started
     };
-    FileOptions line = KeepAlive();
-    line.link = std::make_shared<testsupport::SharedLink>(2 * kMiB);
     const Case cases[] = {
-        {"one line for all: the trial goes", line, 2},
-        {"every connection paced alone: all five", KeepAlive(kMiB), 5},
+        {"one line for all: the trial goes", LockstepLink::Pace::kShared, 2 * kMiB, 2},
+        {"every connection paced alone: all five", LockstepLink::Pace::kPerAnswer, kMiB, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server_.ClearRequests();
         // Over a second and a half of the rest at the pace of one: the rule tries a second.
         auto content = MakeContent(5 * kMiB, 12);
-        server_.Route("/mp3/earn.mp3", ServeFile(content, c.served));
+        FileOptions served = KeepAlive();
+        served.lockstep = std::make_shared<LockstepLink>(c.bytesPerSecond, c.pace);
+        server_.Route("/mp3/earn.mp3", ServeFile(content, served));
         TaskOptions options = Fitted();
         options.earnConnections = true;
-        Run("/mp3/earn.mp3", "earn.mp3", options);
+        Run("/mp3/earn.mp3", "earn.mp3", options, served.lockstep.get());
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / "earn.mp3"), *content));
         EXPECT_EQ(log_.Count(ui::kEventWorkerStarted), c.started);
         std::filesystem::remove(dir_ / "earn.mp3");

@@ -21,15 +21,18 @@ class ReachTest : public EngineTest {
 };
 
 // Every connection of the task leaves the dead address after 250 ms for the next, instead
-// of timing out on it and trying it again.
+// of timing out on it (5 s) and trying it again.
 TEST_F(ReachTest, BlackHoledIpv6) {
     auto content = testsupport::MakeContent(2 << 20, 9);
     server_.Route("/mp3/t.mp3", testsupport::ServeFile(content));
     Download d;
-    auto start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     RunTask(d, ToolParam("http://dual.qzln.test:" + std::to_string(server_.Port()) + "/mp3/t.mp3", Path("t.mp3")));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "t.mp3"), *content));
+    EXPECT_EQ(engine::GetTaskReport(d).retries, 0);
+    EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
+    // A connect that waited out its time-out on the dead address would take 5 s alone.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
 }
 
 // A name that does not exist: the window's task (no options) keeps trying as after any
@@ -39,7 +42,12 @@ TEST_F(ReachTest, NameThatDoesNotExist) {
     {
         Download d;
         ASSERT_TRUE(engine::AddTask(d, ToolParam(address, Path("w.mp3"))));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Its first failure is a wait before it asks again, as after a network failure.
+        engine::TaskReport report;
+        for (int i = 0; i < 10000 && (report = engine::GetTaskReport(d)).retries == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_GE(report.retries, 1);
+        EXPECT_EQ(report.waitStatus, 0);
         EXPECT_TRUE(engine::IsBusy(d));
         EXPECT_EQ(log_.Count(ui::kEventTaskEnded), 0);
     }  // stopped here
@@ -48,8 +56,10 @@ TEST_F(ReachTest, NameThatDoesNotExist) {
     engine::TaskOptions options;
     options.hostNotFoundIsFinal = true;
     ASSERT_TRUE(engine::AddTask(d, ToolParam(address, Path("t.mp3")), options));
-    EXPECT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 1000));
+    // At once: without a wait to ask again.
+    EXPECT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 20000));
     engine::TaskReport report = engine::GetTaskReport(d);
+    EXPECT_EQ(report.retries, 0);
     EXPECT_EQ(report.failure, engine::Failure::kHostNotFound);
     EXPECT_EQ(report.host, "nosuch.qzln.test");
     EXPECT_EQ(server_.Accepted(), 0);

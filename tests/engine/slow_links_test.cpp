@@ -65,7 +65,9 @@ TEST_F(SlowLinksTest, ShortFileGetsMoreConnectionsOnlyWhenSlow) {
     const Case cases[] = {
         // 40 KB/s would take 10 s on one: the task opens all five it may use.
         {"8 KiB every 200 ms", 8192, 200, 5, 6},
-        {"unpaced", 0, 0, 1, 1},
+        // The whole file in a tenth of a second of the link's time, shorter than any stretch
+        // the rule judges: one connection, however long a loaded machine takes.
+        {"fast", 0, 0, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,10 +79,12 @@ TEST_F(SlowLinksTest, ShortFileGetsMoreConnectionsOnlyWhenSlow) {
         o.burstBytes = c.burst;
         o.burstEveryMs = c.everyMs;
         o.keepAlive = true;
+        if (c.burst == 0)
+            o.lockstep = std::make_shared<testsupport::LockstepLink>(4000000, testsupport::LockstepLink::Pace::kPerAnswer);
         std::string name = "/short" + std::to_string(&c - cases) + ".mp3";
         server_.Route(name, ServeFile(content, o));
         Download d;
-        RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))), options);
+        RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))), options, o.lockstep.get());
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
         EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
         const int accepted = server_.Accepted() - acceptedBefore;

@@ -1,4 +1,5 @@
 #include "support/http_test_server.h"
+#include "support/lockstep_link.h"
 
 #include <algorithm>
 #include <chrono>
@@ -329,7 +330,15 @@ Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions option
             cut = at < body.size();
             body = body.substr(0, std::min(at, body.size()));
         }
-        bool sent = options.link              ? c.SendOnLink(body, *options.link)
+        if (options.release && !hasRange) {
+            const size_t first = std::min(options.holdAfter, body.size());
+            if (!c.Send(body.substr(0, first))) return;
+            body.remove_prefix(first);
+            for (int waited = 0; !options.release() && waited < 20000 && !c.Stopping(); waited += 5)
+                c.SleepMs(5);
+        }
+        bool sent = options.lockstep          ? options.lockstep->Send(c, body)
+                    : options.link            ? c.SendOnLink(body, *options.link)
                     : options.burstBytes > 0 ? c.SendBursts(body, options.burstBytes, options.burstEveryMs)
                                              : c.SendPaced(body, options.bytesPerSecond);
         if (sent && cut) c.Cut();

@@ -23,6 +23,7 @@
 namespace testsupport {
 
 struct SharedLink;
+class LockstepLink;
 
 struct Request {
     std::string raw;  // the request head as received, through the empty line
@@ -170,6 +171,13 @@ struct FileOptions {
     // these two, as servers that drop long connections do; 0 for none.
     size_t cutMin = 0;
     size_t cutMax = 0;
+    // In place of the paces above: the steps of a link whose time the test moves.
+    std::shared_ptr<LockstepLink> lockstep = nullptr;
+    // The answer to a request without Range stops after this much body until `release` says
+    // so (asked every few ms, for 20 s at most): the test then knows what the client did
+    // meanwhile, however fast or loaded the machine is.
+    size_t holdAfter = 0;
+    std::function<bool()> release = nullptr;
 };
 // Serves the content with Range support ("bytes=N-" and "bytes=N-M"), 206 with
 // Content-Range for a range, 200 for the whole.
