@@ -1,6 +1,6 @@
 // One download task, composed of its parts: the events on their way to the observer
 // (task_events.h), the blocks of its file (blocks.h), the file itself (target_file.h) and
-// the growth by trial (growth.h). Its thread starts the first connection, delivers the
+// the growth by trial (growth_trial.h). Its thread starts the first connection, delivers the
 // events in order and tells the observer of the end last; the counters behind GetSpeed and
 // GetDoneLength live here.
 //
@@ -23,7 +23,7 @@
 #include "engine/download_request.h"
 #include "engine/failure.h"
 #include "engine/file_version.h"
-#include "engine/growth.h"
+#include "engine/growth_trial.h"
 #include "engine/observer.h"
 #include "engine/target_file.h"
 #include "engine/task_events.h"
@@ -184,7 +184,7 @@ class Task : public std::enable_shared_from_this<Task> {
     platform::Mutex blockMutex_;
     platform::CondVar blocksChanged_;  // a block completed or was released; stop
     BlockTable blocks_;
-    Growth growth_;
+    GrowthTrial growth_;
     bool detached_ = false;  // the front end gave the task up: no write begins any more
     // How the task ended, set by its thread before the state becomes kEnded.
     bool complete_ = false;

@@ -43,7 +43,7 @@ void Task::Grow(int64_t nowMs) {
         if (!growth_.Growing() || stopFlag())
             return;
         const int64_t got = blocks_.Written();
-        const Growth::Step step = growth_.Next(RunningConnections(), config_.connections, got, length_ - got,
+        const GrowthTrial::Step step = growth_.Next(RunningConnections(), config_.connections, got, length_ - got,
                                                config_.options.rateLimit != nullptr, nowMs);
         if (step.retire != 0) {
             std::lock_guard inner(mutex_);

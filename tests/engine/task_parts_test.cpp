@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/growth.h"
+#include "engine/growth_trial.h"
 #include "engine/target_file.h"
 #include "engine/task_events.h"
 
@@ -16,9 +16,9 @@ namespace {
 
 // A 400 KB file whose length came at 100 ms after a 100 ms setup; ticks every 150 ms.
 TEST(GrowthTest, ATrialThatPaysIsFollowedByTheNextAndOneThatDoesNotRetires) {
-    Growth g;
+    GrowthTrial g;
     g.Begin(0, 100, true);
-    EXPECT_EQ(g.phase(), Growth::Phase::kOpen);
+    EXPECT_EQ(g.phase(), GrowthTrial::Phase::kOpen);
     EXPECT_EQ(g.NextLookMs(100), 250);  // the first stretch, and a stall, could tell then
     constexpr int64_t kLength = 400000;
     int64_t got = 0, at = 100;
@@ -30,10 +30,10 @@ TEST(GrowthTest, ATrialThatPaysIsFollowedByTheNextAndOneThatDoesNotRetires) {
     // 160 KB/s on one connection: not plainly slow, but the rest would take long.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(tick(1, 160).add, 0);
-    Growth::Step step = tick(1, 160);
+    GrowthTrial::Step step = tick(1, 160);
     EXPECT_EQ(step.add, 1);
     EXPECT_TRUE(step.trial);
-    EXPECT_EQ(g.phase(), Growth::Phase::kOnTrial);
+    EXPECT_EQ(g.phase(), GrowthTrial::Phase::kOnTrial);
     g.OnTrial(2);
     EXPECT_EQ(g.NextLookMs(at), at + 150);  // a stall or a stretch before the trial's end
     // Two connections double the rate: the trial paid, the next joins on trial.
@@ -48,25 +48,25 @@ TEST(GrowthTest, ATrialThatPaysIsFollowedByTheNextAndOneThatDoesNotRetires) {
     step = tick(3, 320);
     EXPECT_EQ(step.add, 0);
     EXPECT_EQ(step.retire, 3);
-    EXPECT_EQ(g.phase(), Growth::Phase::kRetired);
+    EXPECT_EQ(g.phase(), GrowthTrial::Phase::kRetired);
     EXPECT_FALSE(g.Growing());
     EXPECT_EQ(g.NextLookMs(at), -1);
     EXPECT_EQ(tick(1, 0).add, 0);  // a stall changes nothing any more
 }
 
 TEST(GrowthTest, AHostThatHoldsBackGetsAllAtOnceAndAClosedTaskNeverLooks) {
-    Growth g;
+    GrowthTrial g;
     g.Begin(0, 100, true);
     // A burst, then nothing for a glance.
     EXPECT_EQ(g.Next(1, 5, 100000, 300000, false, 200).add, 0);
     EXPECT_EQ(g.NextLookMs(200), 250);
-    const Growth::Step step = g.Next(1, 5, 100000, 300000, false, 350);
+    const GrowthTrial::Step step = g.Next(1, 5, 100000, 300000, false, 350);
     EXPECT_EQ(step.add, 4);
     EXPECT_FALSE(step.trial);
-    EXPECT_EQ(g.phase(), Growth::Phase::kNone);
+    EXPECT_EQ(g.phase(), GrowthTrial::Phase::kNone);
     EXPECT_EQ(g.NextLookMs(350), -1);
 
-    Growth fixed;
+    GrowthTrial fixed;
     fixed.Begin(0, 100, false);
     EXPECT_FALSE(fixed.Growing());
     EXPECT_EQ(fixed.Next(1, 5, 0, 400000, false, 5000).add, 0);

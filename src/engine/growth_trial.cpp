@@ -1,11 +1,11 @@
-#include "engine/growth.h"
+#include "engine/growth_trial.h"
 
 #include <algorithm>
 
 namespace engine {
 
-void Growth::Begin(int64_t startMs, int64_t nowMs, bool open) {
-    *this = Growth();
+void GrowthTrial::Begin(int64_t startMs, int64_t nowMs, bool open) {
+    *this = GrowthTrial();
     startMs_ = startMs;
     sinceMs_ = nowMs;
     setupMs_ = nowMs - startMs;
@@ -13,7 +13,7 @@ void Growth::Begin(int64_t startMs, int64_t nowMs, bool open) {
     phase_ = open ? Phase::kOpen : Phase::kNone;
 }
 
-Growth::Step Growth::Next(int running, int maximum, int64_t got, int64_t left, bool capped, int64_t nowMs) {
+GrowthTrial::Step GrowthTrial::Next(int running, int maximum, int64_t got, int64_t left, bool capped, int64_t nowMs) {
     if (!Growing())
         return {};
     GrowInput in;
@@ -53,7 +53,7 @@ Growth::Step Growth::Next(int running, int maximum, int64_t got, int64_t left, b
     return out;
 }
 
-int64_t Growth::NextLookMs(int64_t nowMs) const {
+int64_t GrowthTrial::NextLookMs(int64_t nowMs) const {
     if (!Growing())
         return -1;
     int64_t next = -1;

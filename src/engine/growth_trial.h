@@ -10,7 +10,7 @@
 
 namespace engine {
 
-class Growth {
+class GrowthTrial {
   public:
     enum class Phase {
         kNone,     // the task does not grow: it planned all it may use, or took them at once
