@@ -311,7 +311,7 @@ Failure Task::OnLength(int conn, const FileVersion& version, const Validators& v
         pinned_ = version;
         // A resumed file asked If-Range from its first request on, unless its host refused.
         if (!config_.options.resume)
-            asksIfRange_ = config_.options.pinning == Pinning::kAskAndCompare && version.Pinned();
+            asksIfRange_ = config_.options.policy.pinning == Pinning::kAskAndCompare && version.Pinned();
         PlanBlocks(length, SteadyMs());
         splitCount = blocks_.size();
         blocks_[0].owner = conn;

@@ -9,7 +9,7 @@
 namespace engine {
 
 int ConnectionsFor(int64_t length, int connections, const TaskOptions& options) {
-    if (options.earnConnections)
+    if (options.policy.growth == Growth::kEarned)
         return 1;
     if (options.minBytesPerConnection <= 0)
         return connections;
@@ -97,7 +97,7 @@ Failure Task::OpenTarget(int conn, int64_t length) {
 void Task::CloseTarget() {
     file_.reset();
     // Full length with zeros where nothing arrived would look like a finished file.
-    if (created_ && !complete_ && !config_.options.keepPartial)
+    if (created_ && !complete_ && config_.options.policy.partial == Partial::kRemove)
         platform::RemoveOutputFile(filePath_);
 }
 

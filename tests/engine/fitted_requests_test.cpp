@@ -22,8 +22,8 @@ constexpr int64_t kMiB = 1024 * 1024;
 TaskOptions Fitted() {
     TaskOptions o;
     o.minBytesPerConnection = kMiB;
-    o.closedRanges = true;
-    o.keepAlive = true;
+    o.policy.ranges = engine::Ranges::kClosed;
+    o.policy.reuse = engine::Reuse::kKeepAlive;
     o.pool = std::make_shared<engine::ConnectionPool>();
     return o;
 }
@@ -129,7 +129,7 @@ TEST_F(FittedRequestsTest, ConnectionsStayOnlyWhereTheyRaiseTheRate) {
         auto content = MakeContent(5 * kMiB, 12);
         server_.Route("/mp3/earn.mp3", ServeFile(content, c.served));
         TaskOptions options = Fitted();
-        options.earnConnections = true;
+        options.policy.growth = engine::Growth::kEarned;
         Run("/mp3/earn.mp3", "earn.mp3", options);
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / "earn.mp3"), *content));
         EXPECT_EQ(log_.Count(engine::kEventWorkerStarted), c.started);

@@ -46,7 +46,7 @@ TEST_F(ReachTest, NameThatDoesNotExist) {
     log_.Reset();
     Download d;
     engine::TaskOptions options;
-    options.hostNotFoundIsFinal = true;
+    options.policy.unknownHost = engine::UnknownHost::kFinal;
     ASSERT_TRUE(engine::AddTask(d, ToolParam(address, Path("t.mp3")), options));
     EXPECT_TRUE(log_.WaitFor(engine::kEventTaskEnded, 1000));
     engine::TaskReport report = engine::GetTaskReport(d);
