@@ -111,7 +111,7 @@ Failure Connection::Attempt() {
         if (!task_->Owns(id_, block_, &next, &end))
             return Failure::kNone;  // done or carried on by another
         rangeFrom = next;
-        if (config.options.closedRanges)
+        if (config.options.policy.ranges == Ranges::kClosed)
             rangeTo_ = end - 1;
     } else if (const auto& resume = config.options.resume) {
         rangeFrom = MissingRanges(resume->length, resume->done).front().start;  // the first byte still missing
@@ -187,7 +187,7 @@ bool Connection::BuildFor(const Url& url,
                     absoluteForm,
                     absoluteForm ? ProxyAuthorization(*config.proxy) : std::string(),
                     rangeTo_,
-                    config.options.keepAlive,
+                    config.options.policy.reuse == Reuse::kKeepAlive,
                     ifRange};
     out->proxyCredentials = !in.proxyAuthorization.empty();
     return BuildRequest(in, &out->bytes);
@@ -195,7 +195,7 @@ bool Connection::BuildFor(const Url& url,
 
 std::unique_ptr<platform::NetStream> Connection::TakeKept() {
     const TaskOptions& options = task_->config().options;
-    if (!options.keepAlive)
+    if (options.policy.reuse != Reuse::kKeepAlive)
         return nullptr;
     const std::string key = KeyFor(task_->CurrentUrl());
     if (kept_ && keptKey_ == key)
@@ -206,7 +206,7 @@ std::unique_ptr<platform::NetStream> Connection::TakeKept() {
 
 void Connection::Keep(std::unique_ptr<platform::NetStream> socket, const ResponseHead& head, Failure f) {
     // Only an answer read to its declared end leaves the connection at the next answer's start.
-    if (f != Failure::kNone || !task_->config().options.keepAlive || !head.keepsConnection() ||
+    if (f != Failure::kNone || task_->config().options.policy.reuse != Reuse::kKeepAlive || !head.keepsConnection() ||
         head.lengthState() != ResponseHead::Length::kValid || bodyLeft_ != 0 || overran_ || signal_->woken())
         return;
     kept_ = std::move(socket);

@@ -23,12 +23,12 @@ Failure Connection::CheckAnswer(const ResponseHead& head, std::optional<int64_t>
         if (status == 206 &&
             (!head.contentRangeValid() || head.rangeFirst() != 0 || head.rangeTotal() != head.length()))
             return Failure::kBadContentRange;
-        return head.length() > options.longestFile ? Failure::kTooLarge : Failure::kNone;
+        return head.length() > options.policy.longestFile ? Failure::kTooLarge : Failure::kNone;
     }
     // Every later answer, and the first of a resumed file, belongs to the version the file
     // began with: its bytes go beside that version's.
     const FileVersion pinned = task_->Pinned();
-    const bool compare = options.pinning != Pinning::kLengthOnly;
+    const bool compare = options.policy.pinning != Pinning::kLengthOnly;
     if (compare ? Changed(pinned, head) : Changed(FileVersion{{}, {}, pinned.length}, head))
         return Failure::kChanged;
     if (status == 200) {

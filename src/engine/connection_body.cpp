@@ -68,7 +68,8 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         // The answer ended before the block. An answer to a closed range that brought bytes
         // ended as it said it would: the next request asks for the rest, without a pause.
         if (left <= 0)
-            return config.options.closedRanges && declared > 0 ? Failure::kNone : Failure::kClosedEarly;
+            return config.options.policy.ranges == Ranges::kClosed && declared > 0 ? Failure::kNone
+                                                                                   : Failure::kClosedEarly;
         if (!gather) {
             // One read a second per connection.
             const auto wait = lastRead + std::chrono::seconds(1) - std::chrono::steady_clock::now();

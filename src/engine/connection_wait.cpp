@@ -89,10 +89,10 @@ RetryDecision Connection::AfterFailure(Failure f, bool progressed, int failuresI
     rules.pauseMs = config.retry.pauseMs;
     rules.pauseAfterProgress = config.retry.pauseAfterProgress;
     rules.maxRetries = config.retry.maxRetries;
-    rules.hostNotFoundIsFinal = options.hostNotFoundIsFinal;
+    rules.unknownHost = options.policy.unknownHost;
     rules.backoffBaseMs = options.backoffBaseMs;
     rules.maxWaitMs = std::max(options.maxWaitMs, 0);
-    rules.retryServerErrors = options.retryServerErrors;
+    rules.serverErrors = options.policy.serverErrors;
     const RetryDecision d = DecideRetry(a, rules, backoff_);
     if (d.action == RetryDecision::Action::kRetry && d.waitMs > 0 && !task_->stopFlag())
         task_->NoteRetry(a.status, SteadyMs() + d.waitMs);

@@ -64,10 +64,4 @@ constexpr bool ShouldRetry(Failure f) {
     }
 }
 
-// The retry decision of a connection: a name that does not exist is final only when the
-// front end asks for that (the window keeps retrying it as any network failure).
-constexpr bool ShouldRetry(Failure f, bool hostNotFoundIsFinal) {
-    return ShouldRetry(f) && !(hostNotFoundIsFinal && f == Failure::kHostNotFound);
-}
-
 }  // namespace engine

@@ -6,13 +6,14 @@ namespace engine {
 
 RetryDecision DecideRetry(const Attempted& a, const RetryRules& rules, Backoff& backoff) {
     RetryDecision d;
-    const bool temporary = a.failure == Failure::kHttpStatus &&
-                           (rules.retryServerErrors ? IsTemporaryStatus(a.status) : IsRefusalStatus(a.status));
+    const bool temporary =
+        a.failure == Failure::kHttpStatus &&
+        (rules.serverErrors == ServerErrors::kWaitOut ? IsTemporaryStatus(a.status) : IsRefusalStatus(a.status));
     if (temporary && IsRefusalStatus(a.status) && a.hasBlock && a.taskReceiving) {
         d.action = RetryDecision::Action::kLeave;
         return d;
     }
-    if (!temporary && !ShouldRetry(a.failure, rules.hostNotFoundIsFinal))
+    if (!temporary && !ShouldRetry(a.failure, rules.unknownHost))
         return d;
     // The host answers others: this one waits its turn and is not failed for it.
     const bool turned = temporary ? IsRefusalStatus(a.status) : a.failure == Failure::kConnect;

@@ -9,6 +9,7 @@
 
 #include "engine/failure.h"
 #include "engine/retry_after.h"
+#include "engine/task_policy.h"
 
 namespace engine {
 
@@ -22,19 +23,25 @@ constexpr bool IsRefusalStatus(int status) {
     return status == 503 || status == 429;
 }
 
+// The retry decision of a connection: a name that does not exist is final only when the
+// policy says so (the window keeps retrying it as any network failure).
+constexpr bool ShouldRetry(Failure f, UnknownHost unknownHost) {
+    return ShouldRetry(f) && !(unknownHost == UnknownHost::kFinal && f == Failure::kHostNotFound);
+}
+
 struct RetryRules {
     int pauseMs = 5000;  // after a network failure
     bool pauseAfterProgress = true;
     int maxRetries = 999;  // failures in a row that brought nothing and count
-    bool hostNotFoundIsFinal = false;
+    UnknownHost unknownHost = UnknownHost::kRetry;
     // The wait after a temporary answer that names none: 0 for the pause, which is then also
     // the shortest wait (the window's engine); else the first step of an exponential backoff.
     int backoffBaseMs = 0;
     // The longest wait a Retry-After or the backoff may ask for.
     int64_t maxWaitMs = 60000;
-    // 408, 500, 502 and 504 are waited out too; else only the refusals, 503 and 429, and the
-    // others are final (the window's engine).
-    bool retryServerErrors = false;
+    // 408, 500, 502 and 504 are waited out too, or final as in the window's engine; the
+    // refusals, 503 and 429, are always waited out.
+    ServerErrors serverErrors = ServerErrors::kFinal;
 };
 
 struct Attempted {

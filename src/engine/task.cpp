@@ -232,7 +232,7 @@ void Task::Run() {
         complete_ = file_.Open() && blocks_.AllComplete();
         stopped_ = stopFlag() && !failing_.load();
     }
-    file_.Close(complete_ || config_.options.keepPartial);
+    file_.Close(complete_ || config_.options.policy.partial == Partial::kKeep);
     TaskReport report = Report();
     report.ended = true;
     if (auto observer = Observer())
@@ -254,7 +254,7 @@ Failure Task::OnLength(int conn, const FileVersion& version, const Validators& v
         pinned_ = version;
         // A resumed file asked If-Range from its first request on, unless its host refused.
         if (!config_.options.resume)
-            asksIfRange_ = config_.options.pinning == Pinning::kAskAndCompare && version.Pinned();
+            asksIfRange_ = config_.options.policy.pinning == Pinning::kAskAndCompare && version.Pinned();
         PlanBlocks(length, SteadyMs());
         splitCount = blocks_.size();
         blocks_[0].owner = conn;

@@ -51,8 +51,9 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
         b.owner = 0;
         blocksChanged_.notify_all();
         // The answer runs on into the next block if nobody has begun it (a closed range: if it goes on).
-        auto next =
-            size > 0 || !config_.options.closedRanges ? blocks_.TakeAdjacent(*block, conn, SteadyMs()) : std::nullopt;
+        auto next = size > 0 || config_.options.policy.ranges != Ranges::kClosed
+                        ? blocks_.TakeAdjacent(*block, conn, SteadyMs())
+                        : std::nullopt;
         if (!next)
             return WriteResult::kBlockDone;
         *block = *next;

@@ -9,7 +9,7 @@
 namespace engine {
 
 int ConnectionsFor(int64_t length, int connections, const TaskOptions& options) {
-    if (options.earnConnections)
+    if (options.policy.growth == Growth::kEarned)
         return 1;
     if (options.minBytesPerConnection <= 0)
         return connections;

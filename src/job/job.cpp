@@ -164,7 +164,7 @@ JobResult Download(const std::string& audio,
     // the new one; a second change in this run says more of the server's validators than of
     // its file (mirrors with a tag per edge, tokenised addresses), so the last try trusts
     // them no more and takes the file in one answer, as curl and wget do.
-    engine::Pinning pinning = engine::Pinning::kAskAndCompare;
+    engine::TaskPolicy policy = engine::TaskPolicy::Terminal();
     int changes = 0;
     for (;;) {
         r.resumedBytes = resume ? DoneBytes(resume->done) : 0;
@@ -176,7 +176,7 @@ JobResult Download(const std::string& audio,
         }
         // The live line names the file alone; the folder is the same for all.
         t = Transfer(
-            audio, route ? &route->address : nullptr, part, s, resume, pinning, progress,
+            audio, route ? &route->address : nullptr, part, s, resume, policy, progress,
             [&] {
                 progress.Started(r.file.substr(r.file.find_last_of("/\\") + 1), Clock::now());
                 if (notice)
@@ -191,7 +191,7 @@ JobResult Download(const std::string& audio,
         // none of it may be continued later.
         if (!part.Discard())
             return fail(std::string("cannot remove the old ").append(platform::PathForDisplay(part.path())));
-        if (pinning == engine::Pinning::kLengthOnly) {
+        if (policy.pinning == engine::Pinning::kLengthOnly) {
             r.failureKind = FailureKind::kChanged;
             return fail("the file changed on the server during the download");
         }
@@ -199,7 +199,7 @@ JobResult Download(const std::string& audio,
             r.restart = "the file on the server changed";
         } else {
             r.restart = "the server's validators changed again; once more on one connection";
-            pinning = engine::Pinning::kLengthOnly;
+            policy = policy.HoldingLengthOnly();
         }
         resume.reset();
     }

@@ -1,7 +1,6 @@
 #include "job/transfer.h"
 
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -118,7 +117,7 @@ Transferred Transfer(const std::string& audio,
                      PartFile& part,
                      const JobSettings& s,
                      const std::optional<engine::ResumeFrom>& resume,
-                     engine::Pinning pinning,
+                     const engine::TaskPolicy& policy,
                      JobProgress& progress,
                      const std::function<void()>& started,
                      const std::optional<engine::StatedDigest>& checksum) {
@@ -129,32 +128,25 @@ Transferred Transfer(const std::string& audio,
     if (proxy)
         request.proxy = *proxy;
     request.targetPath = part.path();
-    request.connections = pinning == engine::Pinning::kLengthOnly ? 1 : s.connections;
+    request.connections = policy.pinning == engine::Pinning::kLengthOnly ? 1 : s.connections;
     request.stopWait = kStopWaitMs;
     request.connectTimeout = kConnectTimeoutMs;
     request.sendTimeout = kSendTimeoutMs;
     request.receiveTimeout = kReceiveTimeoutMs;
     request.receiveBlock = kReceiveBlock;
     request.retry = s.retry;
-    // Requests that fit the file: one connection, joined by more while they are worth it,
-    // block requests for exactly the block, connections kept open for the next block or file.
+    // The policy fits the requests to the file and leaves the .part to this program; the
+    // run's shares and the sizes of its reads and writes go beside it.
     engine::TaskOptions& options = request.options;
-    options.earnConnections = true;
-    options.closedRanges = true;
-    options.keepAlive = true;
+    options.policy = policy;
     options.pool = s.pool;
     options.resume = resume;
-    options.keepPartial = true;  // this program decides what becomes of the .part
-    options.pinning = pinning;
-    options.longestFile = INT64_MAX;
-    options.hostNotFoundIsFinal = true;
     options.writebackBytes = kWritebackBytes;
     options.mostPerRead = kMostPerRead;
     options.budgets = s.budgets;
     options.rateLimit = s.rateLimit;
     options.backoffBaseMs = s.backoffBaseMs;
     options.maxWaitMs = s.maxWaitMs;
-    options.retryServerErrors = true;
 
     const int64_t resumed = resume ? DoneBytes(resume->done) : 0;
     auto observer = std::make_shared<TransferObserver>(progress, resumed);

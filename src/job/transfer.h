@@ -9,6 +9,7 @@
 #include "engine/content_digest.h"
 #include "engine/download.h"
 #include "engine/proxy_address.h"
+#include "engine/task_policy.h"
 #include "job/job.h"
 #include "job/part_file.h"
 
@@ -27,14 +28,15 @@ struct Transferred {
 };
 
 // `proxy` is the route of the audio (nothing: direct); `started` is called once the task
-// runs; `checksum` is the user's for the file, if any. With kLengthOnly the file comes over
-// one connection: its one answer is one version.
+// runs; `checksum` is the user's for the file, if any. `policy` is the terminal program's, or
+// its last try that holds only the length: that file comes over one connection, so its one
+// answer is one version.
 Transferred Transfer(const std::string& audio,
                      const engine::ProxyAddress* proxy,
                      PartFile& part,
                      const JobSettings& s,
                      const std::optional<engine::ResumeFrom>& resume,
-                     engine::Pinning pinning,
+                     const engine::TaskPolicy& policy,
                      JobProgress& progress,
                      const std::function<void()>& started,
                      const std::optional<engine::StatedDigest>& checksum = std::nullopt);

@@ -308,7 +308,7 @@ TEST_F(DownloadTest, TaskGivenUpWritesNothingMoreIntoItsFile) {
     p.stopWait = 0;  // given up at once
     {
         engine::TaskOptions options = task.Options();  // gone with this scope: only the task holds its pool
-        options.keepPartial = true;                    // as qzln-get: the front end decides what becomes of the file
+        options.policy.partial = engine::Partial::kKeep;  // as qzln-get: the front end decides what becomes of the file
         ASSERT_TRUE(AddTask(*d, p, options));
     }
     ASSERT_TRUE(log_.WaitFor(ui::kEventLength));

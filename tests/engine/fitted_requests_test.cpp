@@ -23,8 +23,8 @@ constexpr int64_t kMiB = 1024 * 1024;
 TaskOptions Fitted() {
     TaskOptions o;
     o.minBytesPerConnection = kMiB;
-    o.closedRanges = true;
-    o.keepAlive = true;
+    o.policy.ranges = engine::Ranges::kClosed;
+    o.policy.reuse = engine::Reuse::kKeepAlive;
     o.pool = std::make_shared<engine::ConnectionPool>();
     return o;
 }
@@ -143,7 +143,7 @@ TEST_F(FittedRequestsTest, ConnectionsStayOnlyWhereTheyRaiseTheRate) {
         served.lockstep = std::make_shared<LockstepLink>(c.bytesPerSecond, c.pace);
         server_.Route("/mp3/earn.mp3", ServeFile(content, served));
         TaskOptions options = Fitted();
-        options.earnConnections = true;
+        options.policy.growth = engine::Growth::kEarned;
         Run("/mp3/earn.mp3", "earn.mp3", options, served.lockstep.get());
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / "earn.mp3"), *content));
         EXPECT_EQ(log_.Count(ui::kEventWorkerStarted), c.started);

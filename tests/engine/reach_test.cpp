@@ -54,7 +54,7 @@ TEST_F(ReachTest, NameThatDoesNotExist) {
     log_.Reset();
     Download d;
     engine::TaskOptions options;
-    options.hostNotFoundIsFinal = true;
+    options.policy.unknownHost = engine::UnknownHost::kFinal;
     ASSERT_TRUE(engine::AddTask(d, ToolParam(address, Path("t.mp3")), options));
     // At once: without a wait to ask again.
     EXPECT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 20000));

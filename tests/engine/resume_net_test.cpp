@@ -26,7 +26,7 @@ class ResumeNetTest : public EngineTest {
                          content.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.end - r.start)));
         WriteFile(dir_ / "x.mp3", part);
         TaskOptions o;
-        o.keepPartial = true;
+        o.policy.partial = engine::Partial::kKeep;
         o.resume = engine::ResumeFrom{static_cast<int64_t>(content.size()), {etag, ""}, std::move(done)};
         return o;
     }
@@ -106,7 +106,7 @@ TEST_F(ResumeNetTest, AnUnfinishedFileIsRemovedUnlessTheFrontEndKeepsIt) {
         log_.Reset();
         std::filesystem::remove(dir_ / "x.mp3");
         TaskOptions options;
-        options.keepPartial = keep;
+        options.policy.partial = keep ? engine::Partial::kKeep : engine::Partial::kRemove;
         Download d;
         RunTask(d, ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3")), options);
         EXPECT_EQ(log_.Count(ui::kEventLength), 1);  // the file was created

@@ -115,7 +115,7 @@ TEST(RetryDecision, TemporaryAnswersWaitNetworkFailuresPauseTheRestIsFinal) {
     cli.backoffBaseMs = 1000;
     cli.maxWaitMs = 10000;
     cli.pauseAfterProgress = false;
-    cli.retryServerErrors = true;
+    cli.serverErrors = engine::ServerErrors::kWaitOut;
     RetryRules none = cli;
     none.maxRetries = 0;
     RetryRules window;  // the window's engine: the 5000 ms pause, also as the shortest wait

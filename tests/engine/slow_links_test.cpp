@@ -54,8 +54,8 @@ TEST_F(SlowLinksTest, ShortFileGetsMoreConnectionsOnlyWhenSlow) {
     // qzln-get's way: a file under the 1 MiB threshold starts on one connection.
     engine::TaskOptions options;
     options.minBytesPerConnection = 1024 * 1024;
-    options.closedRanges = true;
-    options.keepAlive = true;
+    options.policy.ranges = engine::Ranges::kClosed;
+    options.policy.reuse = engine::Reuse::kKeepAlive;
     struct Case {
         const char* name;
         size_t burst;

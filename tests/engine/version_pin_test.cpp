@@ -96,7 +96,7 @@ TEST_F(VersionPinTest, BlockRequestsAskIfRangeAndAChangeFailsTheTask) {
         {"date, If-Range honoured", V::kLastModifiedOnly, I::kHonoured, "Mon, 01 Jan 2024 10:00:00 GMT"},
     };
     TaskOptions options;
-    options.pinning = Pinning::kAskAndCompare;
+    options.policy.pinning = Pinning::kAskAndCompare;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VersionedFileOptions o;
@@ -117,7 +117,7 @@ TEST_F(VersionPinTest, BlockRequestsAskIfRangeAndAChangeFailsTheTask) {
 // is asked plainly from then on, and the file comes whole.
 TEST_F(VersionPinTest, AHostThatHonoursOnlyDatesIsAskedPlainly) {
     TaskOptions options;
-    options.pinning = Pinning::kAskAndCompare;
+    options.policy.pinning = Pinning::kAskAndCompare;
     VersionedFileOptions o;
     o.ifRange = I::kDatesOnly;
     o.answersOfA = 1000;   // the file never changes
@@ -138,9 +138,9 @@ TEST_F(VersionPinTest, ATagNewOnEveryAnswerFailsUnlessOnlyTheLengthIsHeld) {
     o.newTagEveryAnswer = true;
     o.holdFirstUntil = 2;
     TaskOptions options;
-    options.pinning = Pinning::kAskAndCompare;
+    options.policy.pinning = Pinning::kAskAndCompare;
     EXPECT_EQ(Run(o, options).failure, Failure::kChanged);
-    options.pinning = Pinning::kLengthOnly;
+    options.policy.pinning = Pinning::kLengthOnly;
     EXPECT_TRUE(Run(o, options).complete);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "x.mp3"), *a_));
 }
@@ -172,8 +172,8 @@ TEST_F(VersionPinTest, AFileBeyondTwoGiBIsContinuedAtItsOffsets) {
     }
     std::filesystem::resize_file(dir_ / "big.mp3", static_cast<uintmax_t>(kLength));
     TaskOptions options;
-    options.keepPartial = true;
-    options.longestFile = INT64_MAX;
+    options.policy.partial = engine::Partial::kKeep;
+    options.policy.longestFile = INT64_MAX;
     options.resume = engine::ResumeFrom{kLength, {"\"big\"", ""}, {{0, kDone}}};
     Download d;
     RunTask(d, ToolParam(server_.BaseUrl() + "/big.mp3", Path("big.mp3")), options);

@@ -99,7 +99,8 @@ class TransferTest : public ::testing::Test {
     Transferred Run(const std::string& audio,
                     PartFile& part,
                     const std::optional<engine::ResumeFrom>& resume = std::nullopt) {
-        return Transfer(audio, nullptr, part, settings_, resume, engine::Pinning::kAskAndCompare, progress_, [this] { ++started_; });
+        return Transfer(audio, nullptr, part, settings_, resume, engine::TaskPolicy::Terminal(), progress_,
+                        [this] { ++started_; });
     }
 
     fs::path dir_;

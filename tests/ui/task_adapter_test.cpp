@@ -28,7 +28,7 @@ TEST(TaskAdapter, RecordBecomesTheRequest) {
     TaskParam p = Record("http://m:8080/mp3/1.mp3?x=1");
     p.referer = "";
     engine::TaskOptions options;
-    options.keepPartial = true;
+    options.policy = engine::TaskPolicy::Terminal();
     DownloadRequest r;
     ASSERT_TRUE(engine::RequestFromRecord(p, options, "", &r));
     EXPECT_EQ(r.url.host, "m");
@@ -43,7 +43,7 @@ TEST(TaskAdapter, RecordBecomesTheRequest) {
     EXPECT_EQ(r.receiveTimeout, 10000);
     EXPECT_EQ(r.stopWait, 1000);
     EXPECT_EQ(r.receiveBlock, 10240u);
-    EXPECT_TRUE(r.options.keepPartial);
+    EXPECT_EQ(r.options.policy.partial, engine::Partial::kKeep);  // the options go with the request
     // The window's retries: 5000 ms apart, 999 in a row.
     EXPECT_EQ(r.retry.pauseMs, 5000);
     EXPECT_EQ(r.retry.maxRetries, 999);
