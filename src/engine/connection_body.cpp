@@ -71,8 +71,8 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         if (!gather) {
             // One read a second per connection.
             const auto wait = lastRead + std::chrono::seconds(1) - std::chrono::steady_clock::now();
-            if (stop.woken() || (wait.count() > 0 &&
-                         !signal_->Doze(std::chrono::ceil<std::chrono::milliseconds>(wait).count())))
+            if (stop.woken() ||
+                (wait.count() > 0 && !signal_->Doze(std::chrono::ceil<std::chrono::milliseconds>(wait).count())))
                 return Failure::kStopped;
             lastRead = std::chrono::steady_clock::now();
         }

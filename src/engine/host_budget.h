@@ -77,7 +77,7 @@ class HostBudgets {
         HostBudget budget;
         std::vector<const platform::Waker*> waiters;  // in Acquire, poked when a slot may be free
     };
-    void PokeWaiters(Host& host);  // under mutex_
+    void PokeWaiters(Host& host);       // under mutex_
     Host& For(const std::string& key);  // under mutex_
 
     const int maximum_;

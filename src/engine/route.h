@@ -5,7 +5,6 @@
 // server's whichever way the bytes go.
 #pragma once
 
-
 #include "engine/failure.h"
 #include "engine/proxy_address.h"
 #include "engine/url.h"

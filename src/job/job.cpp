@@ -63,7 +63,9 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
 
 
 // Waits for the host's turn, shown on the job's line; false when interrupted meanwhile.
-bool PauseForHost(HostPacing& pacing, const std::string& host, const platform::Waker* interrupted,
+bool PauseForHost(HostPacing& pacing,
+                  const std::string& host,
+                  const platform::Waker* interrupted,
                   JobProgress& progress) {
     const int64_t at = pacing.Reserve(host, engine::SteadyMs());
     const Clock::time_point until{std::chrono::milliseconds(at)};

@@ -20,8 +20,7 @@ struct FetchResult {
 // configuration (the window's page fetch), else the route the caller chose for the address,
 // so that the page goes where its audio goes: "" for a direct connection, or a proxy as the
 // engine takes it ("http://", "socks5://", "socks5h://", with an optional "user:password@").
-FetchResult HttpGet(const std::string& address, const Waker* cancel = nullptr,
-                    const std::string* proxy = nullptr);
+FetchResult HttpGet(const std::string& address, const Waker* cancel = nullptr, const std::string* proxy = nullptr);
 
 // Whether HttpGet reaches a SOCKS5 proxy itself: libcurl does; WinINet speaks SOCKS in
 // version 4 only, so on Windows such a route is the engine's (engine/page_fetch.h).

@@ -25,11 +25,7 @@ NetStatus NetStream::SendAll(const char* data, size_t size, int timeoutMs, const
     return tls_ ? tls_->SendAll(socket_, data, size, timeoutMs, stop) : socket_.SendAll(data, size, timeoutMs, stop);
 }
 
-NetStatus NetStream::Receive(char* buffer,
-                             size_t capacity,
-                             size_t* received,
-                             int timeoutMs,
-                             const Waker& stop) {
+NetStatus NetStream::Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const Waker& stop) {
     return tls_ ? tls_->Receive(socket_, buffer, capacity, received, timeoutMs, stop)
                 : socket_.Receive(buffer, capacity, received, timeoutMs, stop);
 }

@@ -61,8 +61,9 @@ bool ClosedByPool(sock::Handle peer) {
 bool StillOpen(sock::Handle peer, platform::NetStream& stream) {
     char byte = 0;
     size_t got = 0;
-    return sock::Send(peer, "k", 1) == 1 && stream.Receive(&byte, 1, &got, 5000, platform::NeverWoken()) == platform::NetStatus::kOk &&
-           got == 1 && byte == 'k';
+    return sock::Send(peer, "k", 1) == 1 &&
+           stream.Receive(&byte, 1, &got, 5000, platform::NeverWoken()) == platform::NetStatus::kOk && got == 1 &&
+           byte == 'k';
 }
 
 TEST(ConnectionPoolTest, TakesTheNewestOfItsKeyAndDropsTheOldest) {

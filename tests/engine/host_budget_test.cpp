@@ -148,7 +148,7 @@ TEST(HostBudget, RaiseDueAfterAnswersWithoutRefusal) {
     EXPECT_EQ(b.RaiseDueMs(), INT64_MAX);  // at its maximum
     ASSERT_TRUE(b.Take(0));
     ASSERT_TRUE(b.Take(0));
-    b.Refused(100);  // down to one
+    b.Refused(100);                        // down to one
     EXPECT_EQ(b.RaiseDueMs(), INT64_MAX);  // no answer since
     b.Served();
     b.Give(true);  // one slot held, all there is

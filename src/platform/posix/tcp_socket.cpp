@@ -162,11 +162,7 @@ NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const
     return NetStatus::kOk;
 }
 
-NetStatus TcpSocket::Receive(char* buffer,
-                             size_t capacity,
-                             size_t* received,
-                             int timeoutMs,
-                             const Waker& stop) {
+NetStatus TcpSocket::Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const Waker& stop) {
     int fd = static_cast<int>(handle_);
     *received = 0;
     for (;;) {

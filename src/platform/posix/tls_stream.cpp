@@ -104,10 +104,7 @@ struct TlsSession::Impl {
 TlsSession::TlsSession() : impl_(std::make_unique<Impl>()) {}
 TlsSession::~TlsSession() = default;
 
-NetStatus TlsSession::Handshake(TcpSocket& socket,
-                                const std::string& host,
-                                int timeoutMs,
-                                const Waker& stop) {
+NetStatus TlsSession::Handshake(TcpSocket& socket, const std::string& host, int timeoutMs, const Waker& stop) {
     Impl& t = *impl_;
     t.ctx = ClientContext();
     if (!t.ctx)
@@ -151,11 +148,7 @@ NetStatus TlsSession::Handshake(TcpSocket& socket,
     }
 }
 
-NetStatus TlsSession::SendAll(TcpSocket& socket,
-                              const char* data,
-                              size_t size,
-                              int timeoutMs,
-                              const Waker& stop) {
+NetStatus TlsSession::SendAll(TcpSocket& socket, const char* data, size_t size, int timeoutMs, const Waker& stop) {
     Impl& t = *impl_;
     const SslLibrary* ssl = Ssl();
     while (size > 0) {

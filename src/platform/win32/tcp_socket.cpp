@@ -180,11 +180,7 @@ NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const
     return NetStatus::kOk;
 }
 
-NetStatus TcpSocket::Receive(char* buffer,
-                             size_t capacity,
-                             size_t* received,
-                             int timeoutMs,
-                             const Waker& stop) {
+NetStatus TcpSocket::Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const Waker& stop) {
     SOCKET s = static_cast<SOCKET>(handle_);
     *received = 0;
     int cap = capacity > (1u << 30) ? (1 << 30) : static_cast<int>(capacity);

@@ -158,10 +158,7 @@ struct TlsSession::Impl {
 TlsSession::TlsSession() : impl_(std::make_unique<Impl>()) {}
 TlsSession::~TlsSession() = default;
 
-NetStatus TlsSession::Handshake(TcpSocket& socket,
-                                const std::string& host,
-                                int timeoutMs,
-                                const Waker& stop) {
+NetStatus TlsSession::Handshake(TcpSocket& socket, const std::string& host, int timeoutMs, const Waker& stop) {
     Impl& t = *impl_;
     if (!t.credentials.ok())
         return NetStatus::kTlsFailed;
@@ -216,11 +213,7 @@ NetStatus TlsSession::Handshake(TcpSocket& socket,
     return NetStatus::kOk;
 }
 
-NetStatus TlsSession::SendAll(TcpSocket& socket,
-                              const char* data,
-                              size_t size,
-                              int timeoutMs,
-                              const Waker& stop) {
+NetStatus TlsSession::SendAll(TcpSocket& socket, const char* data, size_t size, int timeoutMs, const Waker& stop) {
     Impl& t = *impl_;
     const SecPkgContext_StreamSizes& z = t.sizes;
     t.send.resize(z.cbHeader + z.cbMaximumMessage + z.cbTrailer);
