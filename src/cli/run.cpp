@@ -43,7 +43,7 @@ constexpr int kExitInterrupted = 130;
 // they reach the disk as one group.
 constexpr auto kGatherFinished = std::chrono::milliseconds(2);
 
-std::atomic<bool> interrupted{false};
+platform::Waker interrupted;
 
 int UsageError(const std::string& message) {
     platform::WriteText(Stream::kErr, Text(Msg::kUsageError, {message}));
@@ -170,7 +170,7 @@ int RunCli(const std::vector<std::string>& args) {
     for (int w = 0; w < workers && !addresses.empty(); ++w) {
         threads.emplace_back([&, w] {
             job::JobProgress& mine = progress[static_cast<size_t>(w)];
-            while (!interrupted.load()) {
+            while (!interrupted.woken()) {
                 const size_t i = next.fetch_add(1);
                 if (i >= addresses.size())
                     break;
@@ -197,8 +197,13 @@ int RunCli(const std::vector<std::string>& args) {
             allDone.notify_one();
         });
     }
-    // The live lines at most ten times a second, until the last worker is done.
+    // The live lines ten times a second while there are any to draw, until the last worker is
+    // done; without them the thread only waits for that.
     for (std::unique_lock lock(doneMutex); !threads.empty() && running > 0;) {
+        if (!reporter.live()) {
+            allDone.wait(lock, [&] { return running == 0; });
+            break;
+        }
         lock.unlock();
         reporter.Tick(progress);
         lock.lock();
@@ -210,7 +215,7 @@ int RunCli(const std::vector<std::string>& args) {
     reporter.Close();
     if (addresses.size() > 1)
         reporter.Summarize(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    if (interrupted.load())
+    if (interrupted.woken())
         return kExitInterrupted;
     return ExitStatusOf(failed);
 }

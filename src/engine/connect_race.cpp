@@ -3,12 +3,6 @@
 #include <algorithm>
 
 namespace engine {
-namespace {
-
-// The longest single wait, so that a stop is seen promptly.
-constexpr int kSliceMs = 20;
-
-}  // namespace
 
 std::vector<platform::SocketAddress> InterleaveFamilies(const std::vector<platform::SocketAddress>& addresses) {
     if (addresses.empty())
@@ -27,7 +21,7 @@ std::vector<platform::SocketAddress> InterleaveFamilies(const std::vector<platfo
 
 RaceResult RaceConnects(size_t count,
                         int timeoutMs,
-                        const std::atomic<bool>& stop,
+                        const platform::Waker& stop,
                         ConnectAttempts& attempts,
                         const std::function<int64_t()>& nowMs) {
     using platform::ConnectState;
@@ -39,7 +33,7 @@ RaceResult RaceConnects(size_t count,
     std::vector<size_t> pending;
     std::vector<ConnectState> states;
     for (;;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.woken())
             return {NetStatus::kStopped, 0};
         const int64_t now = nowMs();
         if (timeoutMs > 0 && now >= deadline)
@@ -54,13 +48,14 @@ RaceResult RaceConnects(size_t count,
         }
         if (pending.empty())
             return {NetStatus::kConnectFailed, 0};
-        int64_t wait = kSliceMs;
+        // Until the next attempt is due or the time is up; without either, until a connect ends.
+        int64_t wait = -1;
         if (next < count)
-            wait = std::min(wait, nextDue - now);
+            wait = std::max<int64_t>(nextDue - now, 0);
         if (timeoutMs > 0)
-            wait = std::min(wait, deadline - now);
+            wait = wait < 0 ? deadline - now : std::min(wait, deadline - now);
         states.assign(pending.size(), ConnectState::kPending);
-        attempts.Wait(pending, static_cast<int>(std::max<int64_t>(wait, 0)), states.data());
+        attempts.Wait(pending, static_cast<int>(wait), states.data());
         std::vector<size_t> still;
         for (size_t k = 0; k < pending.size(); ++k) {
             if (states[k] == ConnectState::kConnected)

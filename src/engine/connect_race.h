@@ -6,7 +6,6 @@
 // Runs on the calling thread (a connection's worker).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,8 +29,9 @@ class ConnectAttempts {
     virtual ~ConnectAttempts() = default;
     // Starts attempt i; false when it failed at once.
     virtual bool Start(size_t i) = 0;
-    // Waits at most waitMs for any of the `pending` attempts to finish; states[k] tells
-    // where pending[k] stands afterwards.
+    // Waits at most waitMs (no limit when negative) for any of the `pending` attempts to
+    // finish or the race's `stop` to be woken; states[k] tells where pending[k] stands
+    // afterwards.
     virtual void Wait(const std::vector<size_t>& pending, int waitMs, platform::ConnectState* states) = 0;
 };
 
@@ -41,12 +41,12 @@ struct RaceResult {
     size_t winner = 0;
 };
 
-// Races `count` attempts within timeoutMs (0 or less: no limit of our own), watching
-// `stop` at least every 20 ms. nowMs is a monotonic clock in milliseconds. The attempts
+// Races `count` attempts within timeoutMs (0 or less: no limit of our own), until `stop` is
+// woken (the attempts' waits watch it too). nowMs is a monotonic clock in milliseconds. The attempts
 // that did not win are left to the caller to close.
 RaceResult RaceConnects(size_t count,
                         int timeoutMs,
-                        const std::atomic<bool>& stop,
+                        const platform::Waker& stop,
                         ConnectAttempts& attempts,
                         const std::function<int64_t()>& nowMs);
 

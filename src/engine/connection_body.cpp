@@ -12,7 +12,7 @@ namespace engine {
 
 Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& head, size_t bodyStart, size_t bodySize) {
     const TaskConfig& config = task_->config();
-    const std::atomic<bool>& stop = signal_->wake();
+    const platform::Waker& stop = signal_->wake();
     // With a length, the end of the body is known even if the server keeps the connection.
     int64_t& left = bodyLeft_;
     left = head.lengthState() == ResponseHead::Length::kValid ? head.length() : INT64_MAX;
@@ -73,8 +73,8 @@ Failure Connection::ReadBody(platform::NetStream& socket, const ResponseHead& he
         if (!gather) {
             // One read a second per connection.
             const auto wait = lastRead + std::chrono::seconds(1) - std::chrono::steady_clock::now();
-            if (stop || (wait.count() > 0 &&
-                         !signal_->Doze(std::chrono::ceil<std::chrono::milliseconds>(wait).count())))
+            if (stop.woken() ||
+                (wait.count() > 0 && !signal_->Doze(std::chrono::ceil<std::chrono::milliseconds>(wait).count())))
                 return Failure::kStopped;
             lastRead = std::chrono::steady_clock::now();
         }

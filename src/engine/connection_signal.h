@@ -1,6 +1,7 @@
 // What other threads tell a connection worker while it waits: the task has stopped, another
 // connection took over the rest of its block, or the task needs it no more (it was on trial
-// and did not pay). Each ends its waits at once.
+// and did not pay). Each ends its waits at once: the socket waits through the waker, which
+// they watch beside the socket, the pauses through the condition variable.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <mutex>
 
 #include "platform/lock.h"
+#include "platform/waker.h"
 
 namespace engine {
 
@@ -16,43 +18,51 @@ class ConnectionSignal {
   public:
     void Stop() {
         stopped_.store(true);
-        wake_.store(true);
-        Notify();
+        Wake();
     }
     void TakeOver() {
         takenOver_.store(true);
-        wake_.store(true);
-        Notify();
+        Wake();
     }
     void Retire() {
         retired_.store(true);
-        wake_.store(true);
-        Notify();
+        Wake();
     }
     bool retired() const { return retired_.load(); }
-    // The flag the network waits watch.
-    const std::atomic<bool>& wake() const { return wake_; }
-    // The flag of a stop alone: for waits that hold whatever becomes of the block.
-    const std::atomic<bool>& stopped() const { return stopped_; }
-    bool woken() const { return wake_.load(); }
+    // What the network waits watch: any of the three.
+    const platform::Waker& wake() const { return wake_; }
+    bool woken() const { return wake_.woken(); }
     // Clears a take-over once the worker has seen it; false when it was not one (a stop).
     bool ClearTakeOver() {
         if (!takenOver_.exchange(false))
             return false;
-        wake_.store(false);
+        wake_.Clear();
+        // A stop or retirement that came meanwhile still ends the waits.
+        if (stopped_.load() || retired_.load())
+            wake_.Wake();
         return true;
     }
 
-    // Waits `ms`, or less when stopped; false when stopped. A take-over does not end it: a
-    // wait that a server asked for holds whichever block comes next.
-    bool Sleep(int64_t ms) { return !WaitFor(ms, stopped_); }
+    // Waits `us`, or less when stopped; false when stopped. A take-over does not end it: a
+    // wait that a server asked for, or the run's bandwidth cap, holds whichever block comes next.
+    bool Sleep(int64_t ms) { return SleepUs(ms * 1000); }
+    bool SleepUs(int64_t us) {
+        return !WaitFor(us, [this] { return stopped_.load(); });
+    }
     // Waits `ms`, or less when stopped or taken over; false when either came.
-    bool Doze(int64_t ms) { return !WaitFor(ms, wake_); }
+    bool Doze(int64_t ms) {
+        return !WaitFor(ms * 1000, [this] { return wake_.woken(); });
+    }
 
   private:
-    bool WaitFor(int64_t ms, const std::atomic<bool>& flag) {
+    void Wake() {
+        wake_.Wake();
+        Notify();
+    }
+    template <typename Flag>
+    bool WaitFor(int64_t us, Flag flag) {
         std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return flag.load(); });
+        return cv_.wait_for(lock, std::chrono::microseconds(us), flag);
     }
     void Notify() {
         std::lock_guard lock(mutex_);
@@ -62,7 +72,7 @@ class ConnectionSignal {
     platform::Mutex mutex_;
     platform::CondVar cv_;
     std::atomic<bool> stopped_{false};
-    std::atomic<bool> wake_{false};
+    platform::Waker wake_;
     std::atomic<bool> takenOver_{false};
     std::atomic<bool> retired_{false};
 };

@@ -113,8 +113,10 @@ void Connection::Leave(bool failed) {
 void Connection::Throttle(size_t bytes) {
     // The run's cap holds even for a connection whose block another takes over: only a stop
     // cuts its wait short.
-    if (RateLimiter* limit = task_->config().options.rateLimit.get(); limit && bytes > 0)
-        limit->Consume(bytes, signal_->stopped());
+    if (RateLimiter* limit = task_->config().options.rateLimit.get(); limit && bytes > 0) {
+        if (const int64_t us = limit->Take(bytes); us > 0)
+            signal_->SleepUs(us);
+    }
 }
 
 bool Connection::Pause(int64_t ms) {

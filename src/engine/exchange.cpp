@@ -14,7 +14,7 @@ Failure SendAndReadHead(platform::NetStream& stream,
                         const ExchangeSetup& setup,
                         Exchanged* x,
                         bool* nothingCame) {
-    const std::atomic<bool>& stop = *setup.stop;
+    const platform::Waker& stop = *setup.stop;
     *nothingCame = false;
     Failure f = FromNet(stream.SendAll(request.data(), request.size(), setup.timeouts.send, stop), Failure::kSend);
     if (f != Failure::kNone) {

@@ -5,7 +5,6 @@
 // each reads the body itself.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +43,7 @@ struct ExchangeSetup {
     const ProxyAddress* proxy = nullptr;  // nullptr: directly
     RouteTimeouts timeouts;
     RedirectRule redirects;
-    const std::atomic<bool>* stop = nullptr;  // ends every wait soon after it is set
+    const platform::Waker* stop = nullptr;  // ends every wait at once when woken
     // The head is read into buffer[0, readSize); the first body bytes are left there.
     char* buffer = nullptr;
     size_t readSize = 0;

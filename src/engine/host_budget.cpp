@@ -1,18 +1,12 @@
 #include "engine/host_budget.h"
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <utility>
 
 #include "engine/steady_time.h"
 
 namespace engine {
-namespace {
-
-// A waiter looks again this often: a budget may earn a slot with time alone.
-constexpr auto kRecheck = std::chrono::milliseconds(100);
-
-}  // namespace
 
 bool HostBudget::Take(int64_t nowMs) {
     if (inUse_ >= limit_ && limit_ < maximum_ && answered_ && nowMs - changedMs_ >= kRaiseAfterMs) {
@@ -24,6 +18,10 @@ bool HostBudget::Take(int64_t nowMs) {
         return false;
     ++inUse_;
     return true;
+}
+
+int64_t HostBudget::RaiseDueMs() const {
+    return limit_ < maximum_ && answered_ ? changedMs_ + kRaiseAfterMs : INT64_MAX;
 }
 
 void HostBudget::Served() {
@@ -56,25 +54,43 @@ HostBudgets::Host& HostBudgets::For(const std::string& key) {
     return hosts_.try_emplace(key, maximum_).first->second;
 }
 
-bool HostBudgets::Acquire(const std::string& key, bool wait, const std::atomic<bool>& stop) {
+void HostBudgets::PokeWaiters(Host& host) {
+    for (const platform::Waker* w : host.waiters)
+        w->Poke();
+}
+
+bool HostBudgets::Acquire(const std::string& key, bool wait, const platform::Waker& stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (stop.load())
+        if (stop.woken())
             return false;
-        HostBudget& b = For(key).budget;
-        if (b.Take(SteadyMs())) {
-            peak_ = std::max(peak_, b.inUse());
+        Host& host = For(key);
+        const int64_t now = SteadyMs();
+        if (host.budget.Take(now)) {
+            peak_ = std::max(peak_, host.budget.inUse());
             return true;
         }
         if (!wait)
             return false;
-        freed_.wait_for(lock, kRecheck);
+        // A poke that comes between the unlock and the wait leaves the waker's descriptor
+        // ready, so the wait sees it.
+        const int64_t due = host.budget.RaiseDueMs();
+        const int64_t waitMs = due == INT64_MAX ? -1 : std::clamp<int64_t>(due - now, 0, INT_MAX);
+        host.waiters.push_back(&stop);
+        lock.unlock();
+        stop.Wait(static_cast<int>(waitMs));
+        lock.lock();
+        std::vector<const platform::Waker*>& waiters = For(key).waiters;
+        waiters.erase(std::find(waiters.begin(), waiters.end(), &stop));
     }
 }
 
 void HostBudgets::Served(const std::string& key) {
     std::lock_guard lock(mutex_);
-    For(key).budget.Served();
+    Host& host = For(key);
+    host.budget.Served();
+    // An answer may let a waiter's budget earn a slot in time.
+    PokeWaiters(host);
 }
 
 void HostBudgets::Idle(const std::string& key) {
@@ -88,11 +104,10 @@ void HostBudgets::Refused(const std::string& key) {
 }
 
 void HostBudgets::Release(const std::string& key, bool served) {
-    {
-        std::lock_guard lock(mutex_);
-        For(key).budget.Give(served);
-    }
-    freed_.notify_all();
+    std::lock_guard lock(mutex_);
+    Host& host = For(key);
+    host.budget.Give(served);
+    PokeWaiters(host);
 }
 
 bool HostBudgets::Serving(const std::string& key) {

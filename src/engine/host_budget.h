@@ -5,12 +5,13 @@
 // A host is a scheme, host and port, or the proxy that every request goes through.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "platform/waker.h"
 
 namespace engine {
 
@@ -24,6 +25,9 @@ class HostBudget {
     int limit() const { return limit_; }
     int inUse() const { return inUse_; }
     int serving() const { return serving_; }
+    // When a Take that finds every slot taken would earn one more: answers came without a
+    // refusal for kRaiseAfterMs; INT64_MAX when none can be earned with time alone.
+    int64_t RaiseDueMs() const;
 
     // A slot for one request, when one is free (the limit grows by one first when it has
     // earned it and the slots are all taken).
@@ -53,9 +57,10 @@ class HostBudgets {
     explicit HostBudgets(int maximum) : maximum_(maximum) {}
     int maximum() const { return maximum_; }
 
-    // Takes a slot of `key`'s budget: with `wait`, waits for one until `stop` is set; else
-    // only when one is free now. True with the slot taken.
-    bool Acquire(const std::string& key, bool wait, const std::atomic<bool>& stop);
+    // Takes a slot of `key`'s budget: with `wait`, waits for one until `stop` is woken (a
+    // slot given back, an answer or the time that earns a slot wakes it to look again);
+    // else only when one is free now. True with the slot taken.
+    bool Acquire(const std::string& key, bool wait, const platform::Waker& stop);
     void Served(const std::string& key);
     void Idle(const std::string& key);
     void Refused(const std::string& key);
@@ -70,12 +75,13 @@ class HostBudgets {
     struct Host {
         explicit Host(int maximum) : budget(maximum) {}
         HostBudget budget;
+        std::vector<const platform::Waker*> waiters;  // in Acquire, poked when a slot may be free
     };
+    void PokeWaiters(Host& host);       // under mutex_
     Host& For(const std::string& key);  // under mutex_
 
     const int maximum_;
     mutable std::mutex mutex_;
-    std::condition_variable freed_;
     std::map<std::string, Host> hosts_;
     int peak_ = 0;
 };

@@ -32,7 +32,7 @@ bool BuildPageRequest(const Url& url, bool absoluteForm, OutgoingRequest* out) {
 }
 
 // The body after the head, to the end of the connection or of the declared length.
-void ReadBody(Exchanged& x, char* buffer, const std::atomic<bool>& stop, PageAnswer* a) {
+void ReadBody(Exchanged& x, char* buffer, const platform::Waker& stop, PageAnswer* a) {
     a->body.assign(buffer + x.bodyStart, x.bodySize);
     const bool sized = x.head.lengthState() == ResponseHead::Length::kValid;
     const size_t length = sized ? static_cast<size_t>(x.head.length()) : 0;
@@ -51,10 +51,9 @@ void ReadBody(Exchanged& x, char* buffer, const std::atomic<bool>& stop, PageAns
 
 }  // namespace
 
-PageAnswer FetchPage(const std::string& address, const ProxyAddress* proxy, const std::atomic<bool>* cancel) {
+PageAnswer FetchPage(const std::string& address, const ProxyAddress* proxy, const platform::Waker* cancel) {
     PageAnswer a;
-    std::atomic<bool> never{false};
-    const std::atomic<bool>& stop = cancel ? *cancel : never;
+    const platform::Waker& stop = cancel ? *cancel : platform::NeverWoken();
     Url url;
     if (!ParseUrl(address, &url)) {
         a.failure = Failure::kUnsupportedScheme;

@@ -4,11 +4,11 @@
 // read to the end. Blocking; runs on the caller's thread.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "engine/failure.h"
 #include "engine/proxy_address.h"
+#include "platform/waker.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ struct PageAnswer {
     int proxyStatus = 0;               // the proxy's status or SOCKS5 reply with its refusal
 };
 
-// `proxy` nullptr: directly. A set `cancel` ends the exchange soon after.
-PageAnswer FetchPage(const std::string& address, const ProxyAddress* proxy, const std::atomic<bool>* cancel);
+// `proxy` nullptr: directly. `cancel`, when woken, ends the exchange at once.
+PageAnswer FetchPage(const std::string& address, const ProxyAddress* proxy, const platform::Waker* cancel);
 
 }  // namespace engine

@@ -1,8 +1,6 @@
 #include "engine/rate_limit.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "engine/steady_time.h"
 
@@ -29,20 +27,9 @@ size_t RateLimiter::ReadCap() const {
     return static_cast<size_t>(std::max<int64_t>(bucket_.rate() / 10, 1));
 }
 
-void RateLimiter::Consume(size_t bytes, const std::atomic<bool>& stop) {
-    int64_t waitUs;
-    {
-        std::lock_guard lock(mutex_);
-        waitUs = bucket_.Take(static_cast<int64_t>(bytes), SteadyUs());
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(waitUs);
-    while (!stop.load()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= until)
-            return;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(10)));
-    }
+int64_t RateLimiter::Take(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    return bucket_.Take(static_cast<int64_t>(bytes), SteadyUs());
 }
 
 }  // namespace engine

@@ -4,7 +4,6 @@
 // catch up by that much, never more.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -31,8 +30,9 @@ class RateLimiter {
     explicit RateLimiter(int64_t bytesPerSecond);
     // The largest read worth making: a tenth of a second's worth, so no reader runs far into debt.
     size_t ReadCap() const;
-    // Counts `bytes` just read and waits as the bucket says, or until `stop` is set.
-    void Consume(size_t bytes, const std::atomic<bool>& stop);
+    // Counts `bytes` just read: how long the reader waits before it reads on (in µs). The
+    // reader waits to that deadline on its own signal, which a stop cuts short.
+    int64_t Take(size_t bytes);
 
   private:
     std::mutex mutex_;

@@ -31,7 +31,7 @@ template <typename Feed>
 Failure Converse(platform::NetStream& stream,
                  std::string bytes,
                  const RouteTimeouts& t,
-                 const std::atomic<bool>& stop,
+                 const platform::Waker& stop,
                  bool* extra,
                  Feed feed) {
     char buffer[kHandshakeBuffer];
@@ -60,7 +60,7 @@ Failure Tunnel(platform::NetStream& stream,
                const ProxyAddress& proxy,
                const Url& url,
                const RouteTimeouts& t,
-               const std::atomic<bool>& stop,
+               const platform::Waker& stop,
                int* proxyStatus) {
     TunnelAnswer answer;
     bool extra = false;
@@ -93,7 +93,7 @@ Failure Socks5(platform::NetStream& stream,
                const ProxyAddress& proxy,
                const Url& url,
                const RouteTimeouts& t,
-               const std::atomic<bool>& stop,
+               const platform::Waker& stop,
                int* proxyStatus) {
     Socks5Target target;
     target.port = url.port;
@@ -139,7 +139,7 @@ Failure OpenRoute(platform::NetStream& stream,
                   const ProxyAddress* proxy,
                   const Url& url,
                   const RouteTimeouts& t,
-                  const std::atomic<bool>& stop,
+                  const platform::Waker& stop,
                   int* proxyStatus) {
     *proxyStatus = 0;
     const bool secure = url.scheme == "https";

@@ -5,8 +5,6 @@
 // server's whichever way the bytes go.
 #pragma once
 
-#include <atomic>
-
 #include "engine/failure.h"
 #include "engine/proxy_address.h"
 #include "engine/url.h"
@@ -32,7 +30,7 @@ Failure OpenRoute(platform::NetStream& stream,
                   const ProxyAddress* proxy,
                   const Url& url,
                   const RouteTimeouts& timeouts,
-                  const std::atomic<bool>& stop,
+                  const platform::Waker& stop,
                   int* proxyStatus);
 
 }  // namespace engine

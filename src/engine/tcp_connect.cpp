@@ -20,8 +20,8 @@ constexpr size_t kMaxAddresses = 32;
 // The race's attempts on real sockets, one per address.
 class SocketAttempts : public ConnectAttempts {
   public:
-    explicit SocketAttempts(std::vector<platform::SocketAddress> addresses)
-        : addresses_(std::move(addresses)), sockets_(addresses_.size()) {}
+    SocketAttempts(std::vector<platform::SocketAddress> addresses, const platform::Waker& stop)
+        : addresses_(std::move(addresses)), sockets_(addresses_.size()), stop_(stop) {}
 
     bool Start(size_t i) override { return sockets_[i].StartConnect(addresses_[i]); }
 
@@ -29,7 +29,7 @@ class SocketAttempts : public ConnectAttempts {
         std::vector<platform::TcpSocket*> watched;
         for (size_t i : pending)
             watched.push_back(&sockets_[i]);
-        platform::TcpSocket::WaitForConnects(watched.data(), watched.size(), waitMs, states);
+        platform::TcpSocket::WaitForConnects(watched.data(), watched.size(), waitMs, stop_, states);
         // A failed attempt's socket is of no more use.
         for (size_t k = 0; k < pending.size(); ++k)
             if (states[k] == platform::ConnectState::kFailed)
@@ -41,6 +41,7 @@ class SocketAttempts : public ConnectAttempts {
   private:
     std::vector<platform::SocketAddress> addresses_;
     std::vector<platform::TcpSocket> sockets_;  // the losers close with this object
+    const platform::Waker& stop_;
 };
 
 // The address that won the last race to each host and port. A later connect starts there,
@@ -82,7 +83,7 @@ LastWinners& Winners() {
 platform::NetStatus ConnectTcp(const std::string& host,
                                int port,
                                int timeoutMs,
-                               const std::atomic<bool>& stop,
+                               const platform::Waker& stop,
                                platform::TcpSocket* out) {
     out->Close();
     std::vector<platform::SocketAddress> addresses;
@@ -95,7 +96,7 @@ platform::NetStatus ConnectTcp(const std::string& host,
     if (addresses.size() > kMaxAddresses)
         addresses.resize(kMaxAddresses);
     const size_t count = addresses.size();
-    SocketAttempts attempts(addresses);
+    SocketAttempts attempts(addresses, stop);
     RaceResult r = RaceConnects(count, timeoutMs, stop, attempts, SteadyMs);
     if (r.status == platform::NetStatus::kOk) {
         Winners().Note(key, addresses[r.winner]);

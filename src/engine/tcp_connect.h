@@ -3,7 +3,6 @@
 // HTTP) starts from the socket this gives.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "platform/tcp_socket.h"
@@ -16,7 +15,7 @@ namespace engine {
 platform::NetStatus ConnectTcp(const std::string& host,
                                int port,
                                int timeoutMs,
-                               const std::atomic<bool>& stop,
+                               const platform::Waker& stop,
                                platform::TcpSocket* out);
 
 }  // namespace engine

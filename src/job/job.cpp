@@ -1,9 +1,9 @@
 #include "job/job.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "job/address_kind.h"
 #include "job/checksum.h"
@@ -20,6 +20,7 @@
 #include "engine/url.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "platform/waker.h"
 #include "job/track_address.h"
 
 namespace job {
@@ -39,7 +40,7 @@ std::optional<ChosenProxy> ProxyFor(const JobSettings& s, const std::string& add
 bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, std::string* reason) {
     const std::optional<ChosenProxy> route = ProxyFor(s, page);
     PageFetched fetched = FetchPageOnRoute(page, route ? &*route : nullptr, s.interrupted);
-    if (s.interrupted && s.interrupted->load()) {
+    if (s.interrupted && s.interrupted->woken()) {
         *reason = "interrupted";
         return false;
     }
@@ -62,15 +63,17 @@ bool Resolve(const std::string& page, const JobSettings& s, std::string* audio, 
 
 
 // Waits for the host's turn, shown on the job's line; false when interrupted meanwhile.
-bool PauseForHost(HostPacing& pacing, const std::string& host, const std::atomic<bool>* interrupted,
+bool PauseForHost(HostPacing& pacing,
+                  const std::string& host,
+                  const platform::Waker* interrupted,
                   JobProgress& progress) {
     const int64_t at = pacing.Reserve(host, engine::SteadyMs());
     const Clock::time_point until{std::chrono::milliseconds(at)};
     progress.Waiting(JobProgress::kPacing, until);
-    while (Clock::now() < until) {
-        if (interrupted && interrupted->load())
+    const platform::Waker& stop = interrupted ? *interrupted : platform::NeverWoken();
+    for (int64_t left; (left = at - engine::SteadyMs()) > 0;) {
+        if (stop.Wait(static_cast<int>(std::min<int64_t>(left, INT_MAX))))
             return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
     }
     progress.Waiting(-1, until);
     return true;
@@ -151,7 +154,7 @@ JobResult Download(const std::string& audio,
         case PartFile::Start::kFresh:
             break;
     }
-    if (s.interrupted && s.interrupted->load())
+    if (s.interrupted && s.interrupted->woken())
         return fail("interrupted");
 
     // The pause between the files of one host, before the first request of this one.

@@ -15,6 +15,7 @@
 #include "job/host_pacing.h"
 #include "job/name_claims.h"
 #include "job/proxy_choice.h"
+#include "platform/waker.h"
 #include "engine/connection_pool.h"
 #include "engine/content_digest.h"
 #include "engine/download_request.h"
@@ -33,7 +34,7 @@ struct JobSettings {
     int connections = 5;
     bool rename = false;      // --exists rename; else an existing file is skipped
     bool noContinue = false;  // --no-continue: a .part left by an earlier run is replaced
-    const std::atomic<bool>* interrupted = nullptr;
+    const platform::Waker* interrupted = nullptr;
     const ProxyChoice* proxies = nullptr;  // nothing: every address direct
     // Open connections shared by the jobs of the run, so that a list of files from one
     // server does not pay a connect per file; none: every file connects afresh.

@@ -7,7 +7,7 @@ namespace job {
 
 using engine::Failure;
 
-PageFetched FetchPageOnRoute(const std::string& page, const ChosenProxy* route, const std::atomic<bool>* cancel) {
+PageFetched FetchPageOnRoute(const std::string& page, const ChosenProxy* route, const platform::Waker* cancel) {
     PageFetched r;
     const engine::ProxyAddress* proxy = route ? &route->address : nullptr;
     if (!proxy || proxy->http() || platform::HttpGetTakesSocks5()) {

@@ -3,11 +3,11 @@
 // audio always go the same way. Either way the answer comes back in the engine's vocabulary.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "engine/failure.h"
 #include "job/proxy_choice.h"
+#include "platform/waker.h"
 
 namespace job {
 
@@ -20,6 +20,6 @@ struct PageFetched {
 };
 
 // `proxy`: nullptr for a direct connection, else the proxy chosen for `page`.
-PageFetched FetchPageOnRoute(const std::string& page, const ChosenProxy* proxy, const std::atomic<bool>* cancel);
+PageFetched FetchPageOnRoute(const std::string& page, const ChosenProxy* proxy, const platform::Waker* cancel);
 
 }  // namespace job

@@ -1,7 +1,6 @@
 #include "job/transfer.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -12,12 +11,13 @@
 #include "job/connection_settings.h"
 #include "job/prefix_hasher.h"
 #include "job/resume_record.h"
+#include "platform/waker.h"
 
 namespace job {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// A kill costs at most about this much of the transfer; Ctrl+C is seen as often.
+// A kill costs at most about this much of the transfer.
 constexpr auto kSaveInterval = std::chrono::seconds(1);
 // The .part's data goes to the disk in steps of this while it arrives: the flush before
 // the rename then waits for the last step alone (bench/get.sh, to the disk).
@@ -46,7 +46,7 @@ class TransferObserver : public engine::TaskObserver {
             std::lock_guard lock(mutex_);
             lengthKnown_ = true;
         }
-        endCv_.notify_all();
+        news_.Poke();
     }
     void Data(int, int64_t bytes) override {
         done_ += bytes;
@@ -62,21 +62,29 @@ class TransferObserver : public engine::TaskObserver {
             report_ = report;
             ended_ = true;
         }
-        endCv_.notify_all();
+        news_.Poke();
     }
 
-    // Waits for the end until `until`, or until the length becomes known; true, with its
-    // report, once the task has ended.
-    bool WaitForEnd(Clock::time_point until, engine::TaskReport* report) {
-        std::unique_lock lock(mutex_);
-        if (!endCv_.wait_until(lock, until, [&] { return ended_ || (lengthKnown_ && !lengthSeen_); })) {
-            return false;
+    // Waits for the end until `until`, or until the length becomes known or `interrupt` is
+    // woken; true, with its report, once the task has ended.
+    bool WaitForEnd(Clock::time_point until, const platform::Waker* interrupt, engine::TaskReport* report) {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (ended_ || (lengthKnown_ && !lengthSeen_)) {
+                    lengthSeen_ = lengthKnown_;
+                    if (!ended_)
+                        return false;
+                    *report = report_;
+                    return true;
+                }
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0 || (interrupt && interrupt->woken()))
+                return false;
+            // A poke that came since the look above leaves the descriptor ready.
+            platform::WaitForAny({&news_, interrupt}, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
         }
-        lengthSeen_ = lengthKnown_;
-        if (!ended_)
-            return false;
-        *report = report_;
-        return true;
     }
 
   private:
@@ -87,7 +95,7 @@ class TransferObserver : public engine::TaskObserver {
     int64_t length_ = -1;
 
     std::mutex mutex_;
-    std::condition_variable endCv_;
+    platform::Waker news_;  // poked at the end and when the length is known
     bool ended_ = false;  // under mutex_, as are report_ and the two below
     engine::TaskReport report_;
     bool lengthKnown_ = false;
@@ -160,7 +168,7 @@ Transferred Transfer(const std::string& audio,
     std::unique_ptr<PrefixHasher> hasher;
     bool hasherChosen = false;
     for (Clock::time_point next = Clock::now() + kSaveInterval;; next = Clock::now() + kSaveInterval) {
-        const bool ended = observer->WaitForEnd(next, &t.report);
+        const bool ended = observer->WaitForEnd(next, s.interrupted, &t.report);
         if (!hasherChosen && (ended || engine::GetTaskReport(*download).length >= 0)) {
             hasherChosen = true;
             hasher = HasherFor(*download, part.path(), checksum);
@@ -170,7 +178,7 @@ Transferred Transfer(const std::string& audio,
         }
         if (ended)
             break;
-        if (s.interrupted && s.interrupted->load()) {
+        if (s.interrupted && s.interrupted->woken()) {
             // Taken before the stop: the ranges only grow, so these are in the file.
             t.written = engine::GetWrittenRanges(*download);
             t.report = engine::GetTaskReport(*download);

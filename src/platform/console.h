@@ -4,8 +4,9 @@
 // a redirected stream gets the UTF-8 bytes.
 #pragma once
 
-#include <atomic>
 #include <string>
+
+#include "platform/waker.h"
 
 namespace platform {
 
@@ -22,8 +23,8 @@ void WriteText(Stream stream, const std::string& utf8);
 // the end of the screen, so the live lines can be drawn again.
 void ClearLinesAbove(Stream stream, int lines);
 
-// Ctrl+C (SIGINT natively, the console's control handler on Windows) sets the flag and
-// leaves the ending to the program.
-void CatchInterrupt(std::atomic<bool>* flag);
+// Ctrl+C (SIGINT natively, the console's control handler on Windows) wakes the waker, which
+// ends the program's waits at once, and leaves the ending to the program.
+void CatchInterrupt(Waker* waker);
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // One blocking HTTP GET that returns the body: WinINet on Windows, libcurl elsewhere.
 #pragma once
 
-#include <atomic>
 #include <string>
+
+#include "platform/waker.h"
 
 namespace platform {
 
@@ -14,13 +15,12 @@ struct FetchResult {
     std::string error;  // why the exchange failed, in English; empty when an answer came whole
 };
 
-// HttpFetch with the status and the reason of a failure. A set `cancel` ends the exchange
+// HttpFetch with the status and the reason of a failure. A woken `cancel` ends the exchange
 // soon after (the terminal program's Ctrl+C). `proxy`: nullptr for the system's own proxy
 // configuration (the window's page fetch), else the route the caller chose for the address,
 // so that the page goes where its audio goes: "" for a direct connection, or a proxy as the
 // engine takes it ("http://", "socks5://", "socks5h://", with an optional "user:password@").
-FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel = nullptr,
-                    const std::string* proxy = nullptr);
+FetchResult HttpGet(const std::string& address, const Waker* cancel = nullptr, const std::string* proxy = nullptr);
 
 // Whether HttpGet reaches a SOCKS5 proxy itself: libcurl does; WinINet speaks SOCKS in
 // version 4 only, so on Windows such a route is the engine's (engine/page_fetch.h).

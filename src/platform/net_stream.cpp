@@ -13,7 +13,7 @@ void NetStream::Adopt(TcpSocket&& socket) {
     socket_ = std::move(socket);
 }
 
-NetStatus NetStream::StartTls(const std::string& host, int timeoutMs, const std::atomic<bool>& stop) {
+NetStatus NetStream::StartTls(const std::string& host, int timeoutMs, const Waker& stop) {
     tls_ = std::make_unique<TlsSession>();
     NetStatus s = tls_->Handshake(socket_, host, timeoutMs, stop);
     if (s != NetStatus::kOk)
@@ -21,15 +21,11 @@ NetStatus NetStream::StartTls(const std::string& host, int timeoutMs, const std:
     return s;
 }
 
-NetStatus NetStream::SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop) {
+NetStatus NetStream::SendAll(const char* data, size_t size, int timeoutMs, const Waker& stop) {
     return tls_ ? tls_->SendAll(socket_, data, size, timeoutMs, stop) : socket_.SendAll(data, size, timeoutMs, stop);
 }
 
-NetStatus NetStream::Receive(char* buffer,
-                             size_t capacity,
-                             size_t* received,
-                             int timeoutMs,
-                             const std::atomic<bool>& stop) {
+NetStatus NetStream::Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const Waker& stop) {
     return tls_ ? tls_->Receive(socket_, buffer, capacity, received, timeoutMs, stop)
                 : socket_.Receive(buffer, capacity, received, timeoutMs, stop);
 }

@@ -1,35 +1,36 @@
-// The sockets' waits, shared by every system: in slices of at most 20 ms, so that a
-// connection told to stop sees it promptly, up to the time-out (none when 0 or less).
+// The sockets' waits, shared by every system: one blocking call on the socket and the waker's
+// descriptor together, so a connection told to stop ends its wait at once, up to the
+// time-out (none when 0 or less).
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <optional>
 
 #include "platform/tcp_socket.h"
+#include "platform/waker.h"
 
 namespace platform {
 
-// waitOnce(sliceMs) waits on the system's call for at most sliceMs and returns a status,
-// or nothing when the slice passed without news.
+// waitOnce(ms) makes the system's call over the socket and the waker for at most ms (no
+// limit when negative) and returns the socket's status, or nothing when the socket has no
+// news (the waker's descriptor, an interrupted call or the time passed).
 template <typename WaitOnce>
-NetStatus WaitInSlices(int timeoutMs, const std::atomic<bool>& stop, WaitOnce waitOnce) {
+NetStatus WaitWoken(int timeoutMs, const Waker& stop, WaitOnce waitOnce) {
     using Clock = std::chrono::steady_clock;
-    constexpr int kSliceMs = 20;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.woken())
             return NetStatus::kStopped;
-        int slice = kSliceMs;
+        int left = -1;
         if (timeoutMs > 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (ms <= 0)
                 return NetStatus::kTimedOut;
-            if (left < slice)
-                slice = static_cast<int>(left);
+            left = static_cast<int>(ms);
         }
-        if (std::optional<NetStatus> status = waitOnce(slice))
+        if (std::optional<NetStatus> status = waitOnce(left))
             return *status;
+        stop.Settle();
     }
 }
 

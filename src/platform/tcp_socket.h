@@ -1,13 +1,14 @@
 // A TCP client socket for the download engine: BSD sockets natively, Winsock on Windows.
-// Every wait is sliced so that a stop flag set by another thread ends it within about
-// 20 ms; no other thread ever touches the socket itself, so closing it cannot race.
+// Every wait watches a waker beside the socket, so that another thread ends it at once; no
+// other thread ever touches the socket itself, so closing it cannot race.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/waker.h"
 
 namespace platform {
 
@@ -55,19 +56,24 @@ class TcpSocket {
     // Opens a non-blocking socket and starts its connect to `address`; false when that
     // failed at once. WaitForConnects tells when it has finished.
     bool StartConnect(const SocketAddress& address);
-    // Waits at most waitMs until a connect of `sockets` finishes; states[i] says where the
-    // connect of sockets[i] stands. Only sockets whose connect is under way may be passed.
-    static void WaitForConnects(TcpSocket* const* sockets, size_t count, int waitMs, ConnectState* states);
+    // Waits at most waitMs (no limit when negative) until a connect of `sockets` finishes or
+    // `stop` is woken or poked; states[i] says where the connect of sockets[i] stands. Only
+    // sockets whose connect is under way may be passed.
+    static void WaitForConnects(TcpSocket* const* sockets,
+                                size_t count,
+                                int waitMs,
+                                const Waker& stop,
+                                ConnectState* states);
     // Sends all bytes; timeoutMs bounds each wait for the socket to take more.
-    NetStatus SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop);
+    NetStatus SendAll(const char* data, size_t size, int timeoutMs, const Waker& stop);
     // Receives at most `capacity` bytes into `buffer`; kOk with *received > 0, or kClosed.
-    NetStatus Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const std::atomic<bool>& stop);
+    NetStatus Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const Waker& stop);
     void Close();
     bool IsOpen() const { return handle_ != kInvalid; }
     // For a TLS layer that reads and writes the socket itself: its descriptor, and a wait
-    // until it can be read (or written), sliced like every other wait.
+    // until it can be read (or written), woken like every other wait.
     intptr_t native() const { return handle_; }
-    NetStatus WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop);
+    NetStatus WaitReady(bool write, int timeoutMs, const Waker& stop);
 
   private:
     static constexpr intptr_t kInvalid = -1;

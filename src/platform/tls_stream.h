@@ -7,7 +7,6 @@
 // A stream is used by one thread at a time (the connection's worker).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -35,8 +34,8 @@ class TlsSession {
 
     // Handshakes and verifies the peer for `host` (a DNS name, sent as SNI, or an IP
     // address); timeoutMs bounds each wait for the peer.
-    NetStatus Handshake(TcpSocket& socket, const std::string& host, int timeoutMs, const std::atomic<bool>& stop);
-    NetStatus SendAll(TcpSocket& socket, const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop);
+    NetStatus Handshake(TcpSocket& socket, const std::string& host, int timeoutMs, const Waker& stop);
+    NetStatus SendAll(TcpSocket& socket, const char* data, size_t size, int timeoutMs, const Waker& stop);
     // kClosed only after the peer's close_notify; a connection that ends without one is
     // kFailed, since the bytes may have been cut off (RFC 8446 section 6.1).
     NetStatus Receive(TcpSocket& socket,
@@ -44,7 +43,7 @@ class TlsSession {
                       size_t capacity,
                       size_t* received,
                       int timeoutMs,
-                      const std::atomic<bool>& stop);
+                      const Waker& stop);
     // Sends close_notify if the socket takes it at once; never waits.
     void Shutdown(TcpSocket& socket);
 
@@ -66,9 +65,9 @@ class NetStream {
     void Adopt(TcpSocket&& socket);
     // Handshakes for `host` over the socket taken; timeoutMs bounds each wait for the peer.
     // Closes the stream when it fails.
-    NetStatus StartTls(const std::string& host, int timeoutMs, const std::atomic<bool>& stop);
-    NetStatus SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop);
-    NetStatus Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const std::atomic<bool>& stop);
+    NetStatus StartTls(const std::string& host, int timeoutMs, const Waker& stop);
+    NetStatus SendAll(const char* data, size_t size, int timeoutMs, const Waker& stop);
+    NetStatus Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const Waker& stop);
     void Close();
 
   private:

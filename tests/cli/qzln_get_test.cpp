@@ -352,7 +352,9 @@ TEST_F(QzlnGet, InterruptKeepsThePartAndTheNextRunContinues) {
     EXPECT_EQ(ReadFile(dir_ / "slow.mp3"), *content);
     EXPECT_FALSE(fs::exists(dir_ / "slow.mp3.part"));
     EXPECT_FALSE(fs::exists(dir_ / "slow.mp3.part.resume"));
-    EXPECT_GT(std::stoll(JsonField(f.out, "resumed_bytes")), 300000) << f.out;
+    // The record is first written as soon as the length is known, and Ctrl+C is seen at once:
+    // how much it holds depends on the pace, only that it holds some does not.
+    EXPECT_GT(std::stoll(JsonField(f.out, "resumed_bytes")), 0) << f.out;
     for (const auto& r : server_.Requests()) {
         EXPECT_TRUE(r.Header("Range")) << r.raw;
         EXPECT_EQ(r.Header("If-Range").value_or(""), "\"t1\"") << r.raw;

@@ -20,7 +20,8 @@ struct Script {
 };
 
 // Attempts on a script and a clock of their own: Wait moves the clock to the end of its
-// wait or to the first attempt that finishes within it.
+// wait (none when negative), to the first attempt that finishes within it, or to the stop,
+// which wakes it as the race's waker wakes the real wait.
 class ScriptedAttempts : public ConnectAttempts {
   public:
     explicit ScriptedAttempts(std::vector<Script> script) : script_(std::move(script)) {}
@@ -31,10 +32,12 @@ class ScriptedAttempts : public ConnectAttempts {
     }
 
     void Wait(const std::vector<size_t>& pending, int waitMs, ConnectState* states) override {
-        EXPECT_LE(waitMs, 20) << "a wait must stay short enough to see a stop";
-        int64_t until = now + waitMs;
+        int64_t until = waitMs < 0 ? INT64_MAX : now + waitMs;
         for (size_t i : pending)
             until = std::min(until, FinishAt(i));
+        if (stopAtMs >= 0)
+            until = std::min(until, stopAtMs);
+        ASSERT_LT(until, INT64_MAX) << "a wait without an end";
         now = until;
         for (size_t k = 0; k < pending.size(); ++k) {
             const size_t i = pending[k];
@@ -43,13 +46,13 @@ class ScriptedAttempts : public ConnectAttempts {
                                                                : ConnectState::kFailed;
         }
         if (stopAtMs >= 0 && now >= stopAtMs)
-            stop->store(true);
+            stop->Wake();
     }
 
     int64_t now = 0;
     std::vector<int64_t> startedAt;
     int64_t stopAtMs = -1;
-    std::atomic<bool>* stop = nullptr;
+    platform::Waker* stop = nullptr;
 
   private:
     int64_t FinishAt(size_t i) const {
@@ -105,7 +108,7 @@ TEST(ConnectRaceTest, Race) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedAttempts attempts(c.script);
-        std::atomic<bool> stop{false};
+        platform::Waker stop;
         RaceResult r = RaceConnects(c.script.size(), c.timeoutMs, stop, attempts, [&] { return attempts.now; });
         EXPECT_EQ(r.status, c.status);
         if (c.status == NetStatus::kOk) {
@@ -116,14 +119,16 @@ TEST(ConnectRaceTest, Race) {
     }
 }
 
-TEST(ConnectRaceTest, StopEndsTheRaceWithinASlice) {
+TEST(ConnectRaceTest, StopEndsTheRaceAtOnce) {
+    // Without a time-out, every wait lasts until an attempt is due or the stop wakes it.
     ScriptedAttempts attempts({{Script::kBlackHole}, {Script::kBlackHole}});
-    std::atomic<bool> stop{false};
+    platform::Waker stop;
     attempts.stop = &stop;
-    attempts.stopAtMs = 100;
+    attempts.stopAtMs = 400;
     RaceResult r = RaceConnects(2, 0, stop, attempts, [&] { return attempts.now; });
     EXPECT_EQ(r.status, NetStatus::kStopped);
-    EXPECT_LE(attempts.now, 120);
+    EXPECT_EQ(attempts.now, 400);
+    EXPECT_EQ(attempts.startedAt, (std::vector<int64_t>{0, 250}));
 }
 
 TEST(ConnectRaceTest, InterleaveFamilies) {

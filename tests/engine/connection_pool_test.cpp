@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -37,7 +36,7 @@ class Loopback {
         platform::TcpSocket* connecting = &socket;
         platform::ConnectState state = platform::ConnectState::kPending;
         while (state == platform::ConnectState::kPending)
-            platform::TcpSocket::WaitForConnects(&connecting, 1, 1000, &state);
+            platform::TcpSocket::WaitForConnects(&connecting, 1, 1000, platform::NeverWoken(), &state);
         EXPECT_EQ(state, platform::ConnectState::kConnected);
         peers_.push_back(sock::Accept(listener_));
         auto stream = std::make_unique<platform::NetStream>();
@@ -60,11 +59,11 @@ bool ClosedByPool(sock::Handle peer) {
 
 // The stream still works: a byte from the far end arrives.
 bool StillOpen(sock::Handle peer, platform::NetStream& stream) {
-    static const std::atomic<bool> never{false};
     char byte = 0;
     size_t got = 0;
-    return sock::Send(peer, "k", 1) == 1 && stream.Receive(&byte, 1, &got, 5000, never) == platform::NetStatus::kOk &&
-           got == 1 && byte == 'k';
+    return sock::Send(peer, "k", 1) == 1 &&
+           stream.Receive(&byte, 1, &got, 5000, platform::NeverWoken()) == platform::NetStatus::kOk && got == 1 &&
+           byte == 'k';
 }
 
 TEST(ConnectionPoolTest, TakesTheNewestOfItsKeyAndDropsTheOldest) {

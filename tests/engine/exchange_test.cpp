@@ -36,7 +36,7 @@ class ExchangeTest : public ::testing::Test {
                   std::string address = std::string()) {
         engine::ExchangeSetup setup;
         setup.proxy = proxy;
-        setup.timeouts = {5000, 5000, 5000};
+        setup.timeouts = timeouts_;
         setup.redirects = std::move(rule);
         setup.stop = &stop_;
         setup.buffer = buffer_.get();
@@ -48,7 +48,8 @@ class ExchangeTest : public ::testing::Test {
     }
 
     HttpTestServer server_;
-    std::atomic<bool> stop_{false};
+    engine::RouteTimeouts timeouts_{5000, 5000, 5000};
+    platform::Waker stop_;
     std::unique_ptr<char[]> buffer_{new char[kBuffer]};
     std::vector<std::string> followed_;
 };
@@ -93,6 +94,18 @@ TEST_F(ExchangeTest, FollowsOnlyTheRulesStatusesUpToItsHops) {
 }
 
 // The test server stands in for an HTTP proxy: an http address then goes to it in absolute form.
+// A stop wakes the wait for the answer at once: with a minute's time-out, the exchange can
+// only have ended because of it.
+TEST_F(ExchangeTest, AStopEndsTheWaitForTheAnswer) {
+    timeouts_ = {60000, 60000, 60000};
+    server_.Route("/silent", [this](const testsupport::Request&, testsupport::Connection& c) {
+        c.SleepMs(100);  // the client is most likely in its wait by now; if not, it sees the flag
+        stop_.Wake();
+        c.SleepMs(60000);
+    });
+    EXPECT_EQ(Ask("/silent", engine::RedirectRule{}).failure, Failure::kStopped);
+}
+
 TEST_F(ExchangeTest, TellsTheProxysCredentialAnswerFromTheServers) {
     const std::string address = "http://origin.test/track.mp3";
     engine::ProxyAddress withUser, anonymous;

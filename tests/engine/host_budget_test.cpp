@@ -93,13 +93,14 @@ TEST(HostBudget, LearnsTheLimitFromRefusalsAndCreepsBack) {
 // gets a slot as soon as one is given back.
 TEST(HostBudgets, NeverMoreThanTheMaximumAtOnce) {
     engine::HostBudgets budgets(3);
-    std::atomic<bool> stop{false};
+    platform::Waker stop;
     std::atomic<int> holding{0}, most{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&] {
+            platform::Waker mine;  // a waiter's own, as each connection has
             for (int k = 0; k < 50; ++k) {
-                ASSERT_TRUE(budgets.Acquire("http://a:80", true, stop));
+                ASSERT_TRUE(budgets.Acquire("http://a:80", true, mine));
                 int now = ++holding;
                 for (int m = most.load(); now > m && !most.compare_exchange_weak(m, now);) {
                 }
@@ -119,8 +120,41 @@ TEST(HostBudgets, NeverMoreThanTheMaximumAtOnce) {
     ASSERT_TRUE(budgets.Acquire("http://a:80", false, stop));
     EXPECT_FALSE(budgets.Acquire("http://a:80", false, stop));
     EXPECT_TRUE(budgets.Acquire("http://b:80", false, stop));
-    stop = true;
+    stop.Wake();
     EXPECT_FALSE(budgets.Acquire("http://a:80", true, stop));  // a stop ends the wait
+}
+
+// A waiter has no timer to look again: a slot given back, or a stop, is what ends its wait.
+TEST(HostBudgets, AWaiterWakesForAFreedSlotOrAStop) {
+    engine::HostBudgets budgets(1);
+    platform::Waker first, second;
+    ASSERT_TRUE(budgets.Acquire("http://a:80", false, first));
+    bool got = false;
+    std::thread waiter([&] { got = budgets.Acquire("http://a:80", true, second); });
+    budgets.Release("http://a:80", false);
+    waiter.join();
+    EXPECT_TRUE(got);
+
+    got = true;
+    std::thread stopped([&] { got = budgets.Acquire("http://a:80", true, first); });
+    first.Wake();
+    stopped.join();
+    EXPECT_FALSE(got);
+}
+
+// The time at which a full budget earns a slot again, which a waiter waits for.
+TEST(HostBudget, RaiseDueAfterAnswersWithoutRefusal) {
+    HostBudget b(3);
+    EXPECT_EQ(b.RaiseDueMs(), INT64_MAX);  // at its maximum
+    ASSERT_TRUE(b.Take(0));
+    ASSERT_TRUE(b.Take(0));
+    b.Refused(100);                        // down to one
+    EXPECT_EQ(b.RaiseDueMs(), INT64_MAX);  // no answer since
+    b.Served();
+    b.Give(true);  // one slot held, all there is
+    EXPECT_EQ(b.RaiseDueMs(), 100 + HostBudget::kRaiseAfterMs);
+    EXPECT_FALSE(b.Take(100 + HostBudget::kRaiseAfterMs - 1));
+    EXPECT_TRUE(b.Take(100 + HostBudget::kRaiseAfterMs));
 }
 
 }  // namespace

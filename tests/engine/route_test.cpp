@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,7 +96,7 @@ Outcome Open(const std::string& proxyScheme, const std::string& address, std::ve
     EXPECT_TRUE(ParseProxyAddress(proxyScheme + "://127.0.0.1:" + std::to_string(proxy.port()), &p));
     EXPECT_TRUE(ParseUrl(address, &url));
     platform::NetStream stream;
-    std::atomic<bool> stop{false};
+    platform::Waker stop;
     Outcome out{};
     out.failure = OpenRoute(stream, &p, url, RouteTimeouts{5000, 5000, 5000}, stop, &out.proxyStatus);
     stream.Close();
@@ -207,7 +206,7 @@ TEST(RouteTest, AProxyThatCannotBeReachedIsNamedAsSuch) {
     ASSERT_TRUE(ParseProxyAddress("http://127.0.0.1:" + std::to_string(port), &p));
     ASSERT_TRUE(ParseUrl("https://mp3.example/a.mp3", &url));
     platform::NetStream stream;
-    std::atomic<bool> stop{false};
+    platform::Waker stop;
     int status = -1;
     EXPECT_EQ(OpenRoute(stream, &p, url, RouteTimeouts{5000, 5000, 5000}, stop, &status), Failure::kProxyConnect);
     EXPECT_EQ(status, 0);

@@ -105,7 +105,7 @@ class TransferTest : public ::testing::Test {
 
     fs::path dir_;
     testsupport::HttpTestServer server_;
-    std::atomic<bool> interrupted_{false};
+    platform::Waker interrupted_;
     JobSettings settings_;
     JobProgress progress_;
     int started_ = 0;
@@ -167,7 +167,7 @@ TEST_F(TransferTest, InterruptedLeavesARecordOfBytesInThePart) {
         caughtUp = n >= 2 && ReadRecord(ReadAll(PartPath() + ".resume"), &record) &&
                    DoneBytes(record.done) == int64_t{n} * kBefore;
     }
-    interrupted_ = true;
+    interrupted_.Wake();
     job.join();
     ASSERT_TRUE(caughtUp) << stalled->load() << " answers stalled";
 

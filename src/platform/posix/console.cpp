@@ -9,15 +9,17 @@
 namespace platform {
 namespace {
 
-std::atomic<bool>* interruptFlag = nullptr;
+Waker* interruptWaker = nullptr;
 
 int Fd(Stream s) {
     return s == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO;
 }
 
 void OnSigint(int) {
-    if (interruptFlag)
-        interruptFlag->store(true);
+    const int saved = errno;  // the waker's write may set it under the interrupted code
+    if (interruptWaker)
+        interruptWaker->Wake();
+    errno = saved;
 }
 
 }  // namespace
@@ -55,8 +57,8 @@ void ClearLinesAbove(Stream stream, int lines) {
     WriteText(stream, controls);
 }
 
-void CatchInterrupt(std::atomic<bool>* flag) {
-    interruptFlag = flag;
+void CatchInterrupt(Waker* waker) {
+    interruptWaker = waker;
     struct sigaction sa {};
     sa.sa_handler = OnSigint;
     sigemptyset(&sa.sa_mask);

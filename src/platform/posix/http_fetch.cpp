@@ -82,7 +82,7 @@ bool ProxyConfigured() {
 
 // Aborts the transfer once the caller's cancel flag is set.
 int Progress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return cancel && static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+    return cancel && static_cast<const Waker*>(cancel)->woken() ? 1 : 0;
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ std::string HttpFetch(const std::string& address) {
     return HttpGet(address).body;
 }
 
-FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel, const std::string* proxy) {
+FetchResult HttpGet(const std::string& address, const Waker* cancel, const std::string* proxy) {
     FetchResult result;
     if (address.empty() || !HasHttpScheme(address)) {
         result.error = "not an http or https address";
@@ -124,7 +124,7 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel,
     lib->easy_setopt(c, CURLOPT_WRITEDATA, &body);
     if (cancel) {
         lib->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
-        lib->easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+        lib->easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<Waker*>(cancel));
         lib->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     // A route of the caller's replaces libcurl's reading of the environment, no_proxy included.

@@ -19,11 +19,11 @@ namespace platform {
 namespace {
 
 // Waits for `events` on the socket.
-NetStatus WaitFor(int fd, short events, int timeoutMs, const std::atomic<bool>& stop) {
-    return WaitInSlices(timeoutMs, stop, [&](int slice) -> std::optional<NetStatus> {
-        pollfd p{fd, events, 0};
-        int r = poll(&p, 1, slice);
-        if (r > 0)
+NetStatus WaitFor(int fd, short events, int timeoutMs, const Waker& stop) {
+    return WaitWoken(timeoutMs, stop, [&](int ms) -> std::optional<NetStatus> {
+        pollfd p[2] = {{fd, events, 0}, {static_cast<int>(stop.native()), POLLIN, 0}};
+        int r = poll(p, 2, ms);
+        if (r > 0 && p[0].revents != 0)
             return NetStatus::kOk;
         if (r < 0 && errno != EINTR)
             return NetStatus::kFailed;
@@ -112,11 +112,18 @@ bool TcpSocket::StartConnect(const SocketAddress& address) {
     return true;
 }
 
-void TcpSocket::WaitForConnects(TcpSocket* const* sockets, size_t count, int waitMs, ConnectState* states) {
-    std::vector<pollfd> polls(count);
+void TcpSocket::WaitForConnects(TcpSocket* const* sockets,
+                                size_t count,
+                                int waitMs,
+                                const Waker& stop,
+                                ConnectState* states) {
+    std::vector<pollfd> polls(count + 1);
     for (size_t i = 0; i < count; ++i)
         polls[i] = pollfd{static_cast<int>(sockets[i]->handle_), POLLOUT, 0};
+    polls[count] = pollfd{static_cast<int>(stop.native()), POLLIN, 0};
     int r = poll(polls.data(), polls.size(), waitMs);
+    if (r > 0 && polls[count].revents != 0)
+        stop.Settle();
     for (size_t i = 0; i < count; ++i) {
         states[i] = ConnectState::kPending;
         if (r <= 0 || polls[i].revents == 0)
@@ -129,11 +136,11 @@ void TcpSocket::WaitForConnects(TcpSocket* const* sockets, size_t count, int wai
     }
 }
 
-NetStatus TcpSocket::WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop) {
+NetStatus TcpSocket::WaitReady(bool write, int timeoutMs, const Waker& stop) {
     return WaitFor(static_cast<int>(handle_), write ? POLLOUT : POLLIN, timeoutMs, stop);
 }
 
-NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop) {
+NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const Waker& stop) {
     int fd = static_cast<int>(handle_);
     while (size > 0) {
         ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
@@ -155,15 +162,11 @@ NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const
     return NetStatus::kOk;
 }
 
-NetStatus TcpSocket::Receive(char* buffer,
-                             size_t capacity,
-                             size_t* received,
-                             int timeoutMs,
-                             const std::atomic<bool>& stop) {
+NetStatus TcpSocket::Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const Waker& stop) {
     int fd = static_cast<int>(handle_);
     *received = 0;
     for (;;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.woken())
             return NetStatus::kStopped;
         ssize_t n = recv(fd, buffer, capacity, 0);
         if (n > 0) {

@@ -1,6 +1,6 @@
 // TLS over the engine's socket with OpenSSL. The session reads and writes the socket's
 // non-blocking descriptor itself (no copy through memory BIOs); when it would block, this
-// file waits on the TcpSocket, so every wait stays sliced and stoppable like the plain
+// file waits on the TcpSocket, so every wait stays stoppable at once like the plain
 // socket's.
 #include "platform/tls_stream.h"
 
@@ -60,7 +60,7 @@ void ClearErrors() {
 }
 
 // Waits for what the session asked for; kOk to try again, else how the wait ended.
-NetStatus WaitFor(TcpSocket& socket, int sslError, int timeoutMs, const std::atomic<bool>& stop) {
+NetStatus WaitFor(TcpSocket& socket, int sslError, int timeoutMs, const Waker& stop) {
     return socket.WaitReady(sslError == SSL_ERROR_WANT_WRITE, timeoutMs, stop);
 }
 
@@ -104,10 +104,7 @@ struct TlsSession::Impl {
 TlsSession::TlsSession() : impl_(std::make_unique<Impl>()) {}
 TlsSession::~TlsSession() = default;
 
-NetStatus TlsSession::Handshake(TcpSocket& socket,
-                                const std::string& host,
-                                int timeoutMs,
-                                const std::atomic<bool>& stop) {
+NetStatus TlsSession::Handshake(TcpSocket& socket, const std::string& host, int timeoutMs, const Waker& stop) {
     Impl& t = *impl_;
     t.ctx = ClientContext();
     if (!t.ctx)
@@ -151,11 +148,7 @@ NetStatus TlsSession::Handshake(TcpSocket& socket,
     }
 }
 
-NetStatus TlsSession::SendAll(TcpSocket& socket,
-                              const char* data,
-                              size_t size,
-                              int timeoutMs,
-                              const std::atomic<bool>& stop) {
+NetStatus TlsSession::SendAll(TcpSocket& socket, const char* data, size_t size, int timeoutMs, const Waker& stop) {
     Impl& t = *impl_;
     const SslLibrary* ssl = Ssl();
     while (size > 0) {
@@ -182,12 +175,12 @@ NetStatus TlsSession::Receive(TcpSocket& socket,
                               size_t capacity,
                               size_t* received,
                               int timeoutMs,
-                              const std::atomic<bool>& stop) {
+                              const Waker& stop) {
     Impl& t = *impl_;
     const SslLibrary* ssl = Ssl();
     *received = 0;
     for (;;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.woken())
             return NetStatus::kStopped;
         ClearErrors();
         size_t got = 0;

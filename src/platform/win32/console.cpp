@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-std::atomic<bool>* interruptFlag = nullptr;
+Waker* interruptWaker = nullptr;
 
 HANDLE Handle(Stream s) {
     return GetStdHandle(s == Stream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -16,8 +16,8 @@ HANDLE Handle(Stream s) {
 BOOL WINAPI OnControl(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
         return FALSE;
-    if (interruptFlag)
-        interruptFlag->store(true);
+    if (interruptWaker)
+        interruptWaker->Wake();
     return TRUE;  // the program ends on its own once it has cleaned up
 }
 
@@ -74,8 +74,8 @@ void ClearLinesAbove(Stream stream, int lines) {
     SetConsoleCursorPosition(h, at);
 }
 
-void CatchInterrupt(std::atomic<bool>* flag) {
-    interruptFlag = flag;
+void CatchInterrupt(Waker* waker) {
+    interruptWaker = waker;
     SetConsoleCtrlHandler(OnControl, TRUE);
 }
 

@@ -147,7 +147,7 @@ std::string HttpFetch(const std::string& address) {
     return HttpGet(address).body;
 }
 
-FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel, const std::string* proxy) {
+FetchResult HttpGet(const std::string& address, const Waker* cancel, const std::string* proxy) {
     FetchResult result;
     Target target;
     if (address.empty() || !ParseAddress(address, target)) {
@@ -217,7 +217,7 @@ FetchResult HttpGet(const std::string& address, const std::atomic<bool>* cancel,
     std::string& body = result.body;
     std::string chunk;
     for (;;) {
-        if (cancel && cancel->load()) {
+        if (cancel && cancel->woken()) {
             result.error = "interrupted";
             break;
         }

@@ -13,19 +13,26 @@ namespace {
 
 // Waits until the socket is readable (or writable). A failed connect shows up in the
 // except set.
-NetStatus WaitFor(SOCKET s, bool write, int timeoutMs, const std::atomic<bool>& stop) {
-    return WaitInSlices(timeoutMs, stop, [&](int slice) -> std::optional<NetStatus> {
-        fd_set set, except;
-        FD_ZERO(&set);
+// The waker's socket joins the read set.
+NetStatus WaitFor(SOCKET s, bool write, int timeoutMs, const Waker& stop) {
+    const SOCKET waker = static_cast<SOCKET>(stop.native());
+    return WaitWoken(timeoutMs, stop, [&](int ms) -> std::optional<NetStatus> {
+        fd_set readable, writable, except;
+        FD_ZERO(&readable);
+        FD_ZERO(&writable);
         FD_ZERO(&except);
-        FD_SET(s, &set);
+        FD_SET(s, write ? &writable : &readable);
         FD_SET(s, &except);
-        timeval tv{slice / 1000, (slice % 1000) * 1000};
-        int r = select(0, write ? nullptr : &set, write ? &set : nullptr, &except, &tv);
+        if (stop.native() != -1)
+            FD_SET(waker, &readable);
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        int r = select(0, &readable, write ? &writable : nullptr, &except, ms < 0 ? nullptr : &tv);
         if (r == SOCKET_ERROR)
             return NetStatus::kFailed;
-        if (r > 0)
-            return FD_ISSET(s, &except) ? NetStatus::kFailed : NetStatus::kOk;
+        if (FD_ISSET(s, &except))
+            return NetStatus::kFailed;
+        if (FD_ISSET(s, write ? &writable : &readable))
+            return NetStatus::kOk;
         return std::nullopt;
     });
 }
@@ -114,18 +121,28 @@ bool TcpSocket::StartConnect(const SocketAddress& address) {
     return true;
 }
 
-void TcpSocket::WaitForConnects(TcpSocket* const* sockets, size_t count, int waitMs, ConnectState* states) {
-    // A connect that succeeds turns writable; one that fails shows in the except set.
-    fd_set writable, failed;
+void TcpSocket::WaitForConnects(TcpSocket* const* sockets,
+                                size_t count,
+                                int waitMs,
+                                const Waker& stop,
+                                ConnectState* states) {
+    // A connect that succeeds turns writable; one that fails shows in the except set. The
+    // waker's socket is read.
+    fd_set writable, failed, readable;
     FD_ZERO(&writable);
     FD_ZERO(&failed);
+    FD_ZERO(&readable);
     const size_t watched = count < FD_SETSIZE ? count : FD_SETSIZE;
     for (size_t i = 0; i < watched; ++i) {
         FD_SET(static_cast<SOCKET>(sockets[i]->handle_), &writable);
         FD_SET(static_cast<SOCKET>(sockets[i]->handle_), &failed);
     }
+    if (stop.native() != -1)
+        FD_SET(static_cast<SOCKET>(stop.native()), &readable);
     timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
-    const int r = select(0, nullptr, &writable, &failed, &tv);
+    const int r = select(0, &readable, &writable, &failed, waitMs < 0 ? nullptr : &tv);
+    if (r > 0 && stop.native() != -1 && FD_ISSET(static_cast<SOCKET>(stop.native()), &readable))
+        stop.Settle();
     for (size_t i = 0; i < count; ++i) {
         states[i] = ConnectState::kPending;
         if (r <= 0 || i >= watched)
@@ -138,11 +155,11 @@ void TcpSocket::WaitForConnects(TcpSocket* const* sockets, size_t count, int wai
     }
 }
 
-NetStatus TcpSocket::WaitReady(bool write, int timeoutMs, const std::atomic<bool>& stop) {
+NetStatus TcpSocket::WaitReady(bool write, int timeoutMs, const Waker& stop) {
     return WaitFor(static_cast<SOCKET>(handle_), write, timeoutMs, stop);
 }
 
-NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const std::atomic<bool>& stop) {
+NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const Waker& stop) {
     SOCKET s = static_cast<SOCKET>(handle_);
     while (size > 0) {
         int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
@@ -163,16 +180,12 @@ NetStatus TcpSocket::SendAll(const char* data, size_t size, int timeoutMs, const
     return NetStatus::kOk;
 }
 
-NetStatus TcpSocket::Receive(char* buffer,
-                             size_t capacity,
-                             size_t* received,
-                             int timeoutMs,
-                             const std::atomic<bool>& stop) {
+NetStatus TcpSocket::Receive(char* buffer, size_t capacity, size_t* received, int timeoutMs, const Waker& stop) {
     SOCKET s = static_cast<SOCKET>(handle_);
     *received = 0;
     int cap = capacity > (1u << 30) ? (1 << 30) : static_cast<int>(capacity);
     for (;;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.woken())
             return NetStatus::kStopped;
         int n = recv(s, buffer, cap, 0);
         if (n > 0) {

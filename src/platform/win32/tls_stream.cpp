@@ -1,6 +1,6 @@
 // TLS over the engine's socket with Schannel through SSPI: the handshake and the records.
 // Schannel only transforms bytes here; this file moves them over the TcpSocket, so every
-// wait stays sliced and stoppable like the plain socket's. The server's certificate is
+// wait stays stoppable at once like the plain socket's. The server's certificate is
 // checked by us, not by Schannel (manual validation, tls_trust.cpp).
 // In this order: Winsock before windows.h, which the crypto and SSPI headers build on.
 #define SECURITY_WIN32
@@ -117,13 +117,13 @@ struct TlsSession::Impl {
     bool peerClosed = false;  // close_notify seen
     std::vector<char> send;
 
-    NetStatus SendToken(TcpSocket& socket, const SecBuffer& token, int timeoutMs, const std::atomic<bool>& stop) {
+    NetStatus SendToken(TcpSocket& socket, const SecBuffer& token, int timeoutMs, const Waker& stop) {
         if (token.cbBuffer == 0 || !token.pvBuffer)
             return NetStatus::kOk;
         return socket.SendAll(static_cast<const char*>(token.pvBuffer), token.cbBuffer, timeoutMs, stop);
     }
 
-    NetStatus ReadMore(TcpSocket& socket, int timeoutMs, const std::atomic<bool>& stop) {
+    NetStatus ReadMore(TcpSocket& socket, int timeoutMs, const Waker& stop) {
         size_t old = incoming.size();
         incoming.resize(old + kNetChunk);
         size_t got = 0;
@@ -158,10 +158,7 @@ struct TlsSession::Impl {
 TlsSession::TlsSession() : impl_(std::make_unique<Impl>()) {}
 TlsSession::~TlsSession() = default;
 
-NetStatus TlsSession::Handshake(TcpSocket& socket,
-                                const std::string& host,
-                                int timeoutMs,
-                                const std::atomic<bool>& stop) {
+NetStatus TlsSession::Handshake(TcpSocket& socket, const std::string& host, int timeoutMs, const Waker& stop) {
     Impl& t = *impl_;
     if (!t.credentials.ok())
         return NetStatus::kTlsFailed;
@@ -216,11 +213,7 @@ NetStatus TlsSession::Handshake(TcpSocket& socket,
     return NetStatus::kOk;
 }
 
-NetStatus TlsSession::SendAll(TcpSocket& socket,
-                              const char* data,
-                              size_t size,
-                              int timeoutMs,
-                              const std::atomic<bool>& stop) {
+NetStatus TlsSession::SendAll(TcpSocket& socket, const char* data, size_t size, int timeoutMs, const Waker& stop) {
     Impl& t = *impl_;
     const SecPkgContext_StreamSizes& z = t.sizes;
     t.send.resize(z.cbHeader + z.cbMaximumMessage + z.cbTrailer);
@@ -248,11 +241,11 @@ NetStatus TlsSession::Receive(TcpSocket& socket,
                               size_t capacity,
                               size_t* received,
                               int timeoutMs,
-                              const std::atomic<bool>& stop) {
+                              const Waker& stop) {
     Impl& t = *impl_;
     *received = 0;
     for (;;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.woken())
             return NetStatus::kStopped;
         if (t.plainAt < t.plain.size()) {
             size_t n = std::min(capacity, t.plain.size() - t.plainAt);
@@ -307,8 +300,7 @@ void TlsSession::Shutdown(TcpSocket& socket) {
     if (FAILED(InitializeSecurityContextW(t.credentials.get(), t.context.get(), nullptr, kContextFlags, 0, 0, nullptr,
                                           0, nullptr, &outDesc, &attributes, nullptr)))
         return;
-    static const std::atomic<bool> never{false};
-    t.SendToken(socket, token.buffer, 1, never);
+    t.SendToken(socket, token.buffer, 1, NeverWoken());
 }
 
 }  // namespace platform
