@@ -39,9 +39,8 @@ Work Decide(const BlockTable& table, int conn, int64_t nowMs) {
     }
     const std::optional<Pace> pace = table.PaceOf(conn);
     // Another connection's block with the most left to fetch.
-    const std::optional<size_t> largest = table.Largest([conn](const Block& b) {
-        return b.owner == 0 || b.owner == conn ? 0 : int64_t{b.end} - b.next;
-    });
+    const std::optional<size_t> largest =
+        table.Largest([conn](const Block& b) { return b.owner == 0 || b.owner == conn ? 0 : int64_t{b.end} - b.next; });
     const int64_t largestLeft = largest ? table[*largest].end - table[*largest].next : 0;
     size_t taken = table.size();
     int64_t takenLeft = 0;
@@ -79,6 +78,38 @@ Work Decide(const BlockTable& table, int conn, int64_t nowMs) {
         w.victim = table[taken].owner;
     }
     return w;
+}
+
+int64_t NextLookMs(const BlockTable& table, int conn, int64_t nowMs) {
+    const std::optional<Pace> pace = table.PaceOf(conn);
+    const int64_t span = pace ? pace->last - pace->first : 0;
+    int64_t next = -1;
+    // A moment already passed (a block that is stalled but in the middle of a write) is
+    // looked at again next millisecond.
+    auto consider = [&](int64_t at) {
+        at = std::max(at, nowMs + 1);
+        if (next < 0 || at < next)
+            next = at;
+    };
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Block& b = table[i];
+        const int64_t left = b.end - b.next;
+        const bool former = conn > 0 && conn < 64 && (b.formerOwners >> conn & 1) != 0;
+        if (b.owner == 0 || b.owner == conn || left <= 0 || former)
+            continue;
+        int64_t stalled = b.moved + std::max(kStallMs, 2 * b.longestGap);
+        if (b.formerOwners != 0)
+            stalled = std::max(stalled, b.since + kPaceWindowMs);
+        consider(stalled);
+        // FarSlower holds once the owner's holding reaches each of its three bounds.
+        if (span >= kMinPaceSpanMs && pace->bytes > 0) {
+            int64_t held = kPaceWindowMs;
+            held = std::max(held, b.got * kSlowFactor * span / pace->bytes + 1);
+            held = std::max(held, b.got * kPaceWindowMs / left + 1);
+            consider(b.since + held);
+        }
+    }
+    return next;
 }
 
 std::optional<size_t> Apply(BlockTable& table, const Work& work, int conn, int64_t nowMs) {

@@ -38,6 +38,10 @@ struct Work {
 };
 
 Work Decide(const BlockTable& table, int conn, int64_t nowMs);
+// The next moment at which Decide may answer otherwise for `conn` with no byte more and no
+// block changed: an owner's stall or its fair chance running out, or its pace falling far
+// enough behind the taker's; -1 when time alone changes nothing.
+int64_t NextLookMs(const BlockTable& table, int conn, int64_t nowMs);
 // Carries a decision out; the block that `conn` serves from now on.
 std::optional<size_t> Apply(BlockTable& table, const Work& work, int conn, int64_t nowMs);
 

@@ -16,9 +16,6 @@ namespace {
 
 // A block's address follows the two redirects of HTTP/1.0's day, up to 20 in a row.
 const RedirectRule kBlockRedirects{{301, 302}, 20, false};
-// A connection that stays at hand for the others looks this often for a block that stands
-// still; the end of the last busy block wakes it at once.
-constexpr int kLingerStepMs = 50;
 
 }  // namespace
 
@@ -76,7 +73,7 @@ void Connection::Run() {
             // Woken as soon as the last busy block completes, so the task ends with its last byte.
             // Its host's slot goes to whoever needs one meanwhile.
             DropSlot();
-            if (task_->WaitWhileOthersAtWork(id_, kLingerStepMs))
+            if (task_->WaitWhileOthersAtWork(id_))
                 continue;
             ReturnKept();
             task_->Queue(TaskEvent::Ended(id_, Reached(), task_->stopFlag()));

@@ -36,7 +36,7 @@ void Task::Stop() {
             break;
     {
         std::lock_guard lock(blockMutex_);
-        blocksChanged_.notify_all();
+        BlocksChanged();
     }
     {
         std::lock_guard lock(mutex_);

@@ -126,9 +126,9 @@ class Task : public std::enable_shared_from_this<Task> {
     // nobody serves, a share of a large one, or the rest of a stalled or far slower one.
     std::optional<size_t> FindWork(int conn, int64_t* next, int64_t* end);
     // While a block is still being fetched by another connection, which an idle one may yet
-    // relieve, waits up to `ms` or until a block completes or is released, or the task stops.
-    // True when others are still at work afterwards.
-    bool WaitWhileOthersAtWork(int conn, int ms);
+    // relieve, waits until a block completes or is released, the task stops, or the block
+    // rule could give it work. True when others are still at work afterwards.
+    bool WaitWhileOthersAtWork(int conn);
     void Release(int conn, size_t block);
     int64_t Reached(size_t block);
 
@@ -147,6 +147,8 @@ class Task : public std::enable_shared_from_this<Task> {
     void StartOrFree(int id, size_t block);
     void Grow(int64_t nowMs);
     void WorkerEnded(int conn);
+    // Under blockMutex_: wakes the connections waiting for work.
+    void BlocksChanged();
     // task_file.cpp, under blockMutex_ where the blocks are touched. The blocks of the file:
     // all of it, or what a resumed file still misses.
     void PlanBlocks(int64_t length, int64_t nowMs);
@@ -182,7 +184,8 @@ class Task : public std::enable_shared_from_this<Task> {
     // blockMutex_ (taken before mutex_ where both are held): the blocks, the length, the
     // version, the growth.
     platform::Mutex blockMutex_;
-    platform::CondVar blocksChanged_;  // a block completed or was released; stop
+    platform::CondVar blocksChanged_;  // a block completed or was released; stop; a retirement
+    uint64_t blocksChanges_ = 0;       // how often, so a waiter sees one that came meanwhile
     BlockTable blocks_;
     GrowthTrial growth_;
     bool detached_ = false;  // the front end gave the task up: no write begins any more

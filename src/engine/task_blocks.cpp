@@ -49,7 +49,7 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
         if (!b.Complete())
             continue;
         b.owner = 0;
-        blocksChanged_.notify_all();
+        BlocksChanged();
         // The answer runs on into the next block if nobody has begun it (a closed range: if it goes on).
         auto next = size > 0 || config_.options.policy.ranges != Ranges::kClosed
                         ? blocks_.TakeAdjacent(*block, conn, SteadyMs())
@@ -100,19 +100,33 @@ void Task::TakeOverFrom(int conn) {
         it->second->TakeOver();
 }
 
-bool Task::WaitWhileOthersAtWork(int conn, int ms) {
+bool Task::WaitWhileOthersAtWork(int conn) {
     std::unique_lock lock(blockMutex_);
-    auto idle = [&] { return stopFlag() || !blocks_.OthersAtWork(conn); };
-    if (!idle())
-        blocksChanged_.wait_for(lock, std::chrono::milliseconds(ms), idle);
-    return !idle();
+    const uint64_t seen = blocksChanges_;
+    auto over = [&] { return stopFlag() || !blocks_.OthersAtWork(conn) || blocksChanges_ != seen; };
+    if (!over()) {
+        // Until a block completes or is released, or the moment the block rule could give
+        // this connection work with no byte more.
+        const int64_t now = SteadyMs();
+        const int64_t at = NextLookMs(blocks_, conn, now);
+        if (at < 0)
+            blocksChanged_.wait(lock, over);
+        else
+            blocksChanged_.wait_for(lock, std::chrono::milliseconds(at - now), over);
+    }
+    return !stopFlag() && blocks_.OthersAtWork(conn);
+}
+
+void Task::BlocksChanged() {
+    ++blocksChanges_;
+    blocksChanged_.notify_all();
 }
 
 void Task::Release(int conn, size_t block) {
     std::lock_guard lock(blockMutex_);
     if (block < blocks_.size() && blocks_[block].owner == conn) {
         blocks_[block].owner = 0;
-        blocksChanged_.notify_all();
+        BlocksChanged();
     }
 }
 

@@ -44,11 +44,12 @@ void Task::Grow(int64_t nowMs) {
             return;
         const int64_t got = blocks_.Written();
         const GrowthTrial::Step step = growth_.Next(RunningConnections(), config_.connections, got, length_ - got,
-                                               config_.options.rateLimit != nullptr, nowMs);
+                                                    config_.options.rateLimit != nullptr, nowMs);
         if (step.retire != 0) {
             std::lock_guard inner(mutex_);
             if (auto it = halts_.find(step.retire); it != halts_.end())
                 it->second->Retire();
+            BlocksChanged();  // it may be waiting for work: it leaves instead
         }
         const int add = step.add;
         if (add <= 0)

@@ -180,6 +180,42 @@ TEST(BlockRuleTest, StalledBlockIsRelievedWithinASecondAndAHalf) {
     }
 }
 
+// An idle connection sleeps until the moment NextLookMs names: with no byte more, the rule
+// gives it nothing a millisecond before and the other's block at that moment.
+TEST(BlockRuleTest, TheNextLookIsTheFirstMomentOfATakeover) {
+    struct Case {
+        const char* name;
+        int64_t ownerGap;  // the longest wait the block had shown
+        int64_t at;        // the takeover
+    };
+    const Case cases[] = {
+        {"the owner stalls", 0, 1000 + kStallMs},
+        {"the owner is far slower before it stalls", 2000, kPaceWindowMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockTable t;
+        t.Split(400000, 2, 0);
+        t.Own(0, 1, 0);
+        t.Own(1, 2, 0);
+        // Connection 1 brings its block at 200 KB/s and is done at 1000 ms; connection 2
+        // brings 10 KB/s and then nothing.
+        for (int64_t now = 100; now <= 1000; now += 100) {
+            t.Advance(0, 20000, now);
+            t.Advance(1, 1000, now);
+        }
+        t[0].owner = 0;
+        t[1].longestGap = std::max(t[1].longestGap, c.ownerGap);
+        ASSERT_EQ(Decide(t, 1, 1000).kind, Work::Kind::kNone);
+        EXPECT_EQ(NextLookMs(t, 1, 1000), c.at);
+        EXPECT_EQ(Decide(t, 1, c.at - 1).kind, Work::Kind::kNone);
+        EXPECT_EQ(Decide(t, 1, c.at).kind, Work::Kind::kTakeOver);
+    }
+    BlockTable alone;  // nobody else at work: time changes nothing
+    alone.Split(1000, 1, 0);
+    EXPECT_EQ(NextLookMs(alone, 1, 0), -1);
+}
+
 TEST(BlockRuleTest, ShareNeverSplitsInsideTheOwnersWriteInFlight) {
     constexpr int64_t kKiB = 1024;
     struct Case {
