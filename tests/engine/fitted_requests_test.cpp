@@ -105,7 +105,7 @@ TEST_F(FittedRequestsTest, BlocksAskForClosedRangesOnKeptConnections) {
     auto answered = std::make_shared<std::atomic<int>>(0);  // ranged answers sent whole
     FileOptions served = KeepAlive();
     served.lockstep = std::make_shared<LockstepLink>(8 * kMiB, LockstepLink::Pace::kPerAnswer);
-    served.lockstep->StartWith(4);
+    served.lockstep->StartWith(4);  // the first answer's opening bytes and the three blocks
     served.holdAfter = 64 * 1024;
     served.release = [answered] { return *answered >= 6; };
     const testsupport::Handler serve = ServeFile(content, served);
