@@ -64,7 +64,9 @@ TEST_F(VersionPinTest, TheWindowsTaskFailsOnAnotherVersionAndLeavesNothing) {
         SCOPED_TRACE(v == V::kStrongTag ? "strong tag" : "Last-Modified only");
         VersionedFileOptions o;
         o.validators = v;
-        o.holdFirstUntil = 2;
+        // The first answer holds until the other version has failed its block: run on, it
+        // could finish the file before that answer's head is read.
+        o.release = [this] { return log_.Count(ui::kEventConnectionFailed) > 0; };
         const engine::TaskReport report = Run(o);
         EXPECT_FALSE(report.complete);
         EXPECT_EQ(report.failure, Failure::kChanged);
