@@ -1,19 +1,9 @@
 #include "cli/options.h"
 
 #include "cli/option_table.h"
+#include "platform/ascii.h"
 
 namespace cli {
-namespace {
-
-std::string Trim(const std::string& s) {
-    const char* blanks = " \t\r\f\v";
-    const size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-}  // namespace
 
 Parsed ParseArguments(const std::vector<std::string>& args, Options* o, std::string* error) {
     // The input files of the command line take the place of the config file's.
@@ -98,12 +88,14 @@ void SplitOutputPath(const std::string& output, const std::string& folder, std::
 }
 
 bool ApplyConfigLine(const std::string& raw, Options* o, std::string* error) {
-    const std::string line = Trim(raw);
+    const std::string line(platform::TrimBlanks(raw));
     if (line.empty() || line[0] == '#')
         return true;
     const size_t eq = line.find('=');
-    std::string name = Trim(line.substr(0, eq));
-    std::string value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
+    std::string name(platform::TrimBlanks(std::string_view(line).substr(0, eq)));
+    std::string value = eq == std::string::npos
+                            ? std::string()
+                            : std::string(platform::TrimBlanks(std::string_view(line).substr(eq + 1)));
     // "--dir = x" as it stands on a command line is taken too.
     if (name.compare(0, 2, "--") == 0)
         name.erase(0, 2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/address_parts.h"
 #include "platform/ascii.h"
 #include "platform/digits.h"
 #include "platform/request_path.h"
@@ -103,38 +104,29 @@ bool KeepCredentials(const Url& base, Url* target) {
 bool ParseUrl(std::string_view address, Url* url, UrlFault* fault) {
     *fault = UrlFault::kMalformed;
     address = WithoutFragment(address);
-    size_t sep = address.find("://");
-    if (sep == std::string_view::npos || sep == 0)
+    const platform::AddressParts parts = platform::SplitAddress(address);
+    if (!parts.scheme || parts.scheme->empty())
         return false;
-    std::string scheme;
-    for (char c : address.substr(0, sep))
-        scheme += platform::ToLowerAscii(c);
+    std::string scheme = platform::ToLowerAscii(*parts.scheme);
     auto it = std::find_if(kSchemes.begin(), kSchemes.end(), [&](const SchemeInfo& s) { return s.name == scheme; });
     if (it == kSchemes.end()) {
         *fault = UrlFault::kScheme;
         return false;
     }
-    std::string_view rest = address.substr(sep + 3);
-    // The host is read before the path is looked for, so that a bad port is named as such.
-    size_t slash = std::min(rest.find('/'), rest.size());
     Url u;
     u.scheme = std::move(scheme);
-    // Credentials end at the last "@" before the path: a password may hold one unescaped.
-    const size_t at = rest.substr(0, slash).rfind('@');
-    if (at != std::string_view::npos) {
-        u.userinfo = std::string(rest.substr(0, at));
-        rest.remove_prefix(at + 1);
-        slash -= at + 1;
-    }
-    u.hostPort = std::string(rest.substr(0, slash));
+    if (parts.userinfo)
+        u.userinfo = std::string(*parts.userinfo);
+    u.hostPort = std::string(parts.hostPort);
+    // The host is read before the path is looked for, so that a bad port is named as such.
     if (!SplitHostPort(u.hostPort, it->port, &u.host, &u.port, fault))
         return false;
-    if (slash == rest.size()) {
+    if (parts.rest.empty()) {
         *fault = UrlFault::kMalformed;
         return false;
     }
-    u.path = std::string(rest.substr(slash));
-    u.text = std::string(address.substr(0, sep + 3)).append(rest);
+    u.path = std::string(parts.rest);
+    u.text = std::string(*parts.scheme).append("://").append(parts.hostPort).append(parts.rest);
     *url = std::move(u);
     return true;
 }

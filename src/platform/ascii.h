@@ -55,4 +55,14 @@ constexpr std::string_view TrimSpaces(std::string_view s) {
     return s;
 }
 
+// Without the blanks at either end: spaces and tabs, and the carriage returns, form feeds and
+// vertical tabs that a text file may carry.
+constexpr std::string_view TrimBlanks(std::string_view s) {
+    constexpr std::string_view kBlanks = " \t\r\f\v";
+    const size_t first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
 }  // namespace platform

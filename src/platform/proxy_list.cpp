@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/address_parts.h"
 #include "platform/ascii.h"
 #include "platform/digits.h"
 
@@ -59,17 +60,12 @@ struct Target {
 };
 
 bool ParseTarget(std::string_view address, Target* t) {
-    size_t sep = address.find("://");
-    if (sep == std::string_view::npos || sep == 0)
+    const AddressParts parts = SplitAddress(address, "/?#");
+    if (!parts.scheme || parts.scheme->empty())
         return false;
-    t->scheme = ToLowerAscii(address.substr(0, sep));
-    std::string_view authority = address.substr(sep + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    size_t at = authority.rfind('@');
-    if (at != std::string_view::npos)
-        authority = authority.substr(at + 1);
+    t->scheme = ToLowerAscii(*parts.scheme);
     std::string_view host, port;
-    if (!SplitAuthority(authority, &host, &port) || host.empty())
+    if (!SplitAuthority(parts.hostPort, &host, &port) || host.empty())
         return false;
     t->host = ToLowerAscii(host);
     t->port = port.empty() ? (t->scheme == "https" ? "443" : t->scheme == "http" ? "80" : "") : std::string(port);
@@ -123,9 +119,9 @@ bool EscapeLogin(std::string_view login, std::string* out) {
 // `socks`: the entry was given as "socks=".
 std::string ProxyAddress(std::string_view value, bool socks) {
     std::string kind = socks ? "socks5" : "http";
-    size_t sep = value.find("://");
-    if (sep != std::string_view::npos) {
-        std::string scheme = ToLowerAscii(value.substr(0, sep));
+    const AddressParts parts = SplitAddress(value);
+    if (parts.scheme) {
+        std::string scheme = ToLowerAscii(*parts.scheme);
         if (scheme == "http")
             kind = "http";
         else if (scheme == "socks" || scheme == "socks4" || scheme == "socks5")
@@ -134,16 +130,12 @@ std::string ProxyAddress(std::string_view value, bool socks) {
             kind = "socks5h";
         else
             return std::string();  // a TLS connection to the proxy, or nothing the engine speaks
-        value = value.substr(sep + 3);
     }
-    value = value.substr(0, value.find('/'));
-    size_t at = value.rfind('@');
     std::string login;
-    if (at != std::string_view::npos && !EscapeLogin(value.substr(0, at), &login))
+    if (parts.userinfo && !EscapeLogin(*parts.userinfo, &login))
         return std::string();
-    std::string_view authority = at == std::string_view::npos ? value : value.substr(at + 1);
     std::string_view host, port;
-    if (!SplitAuthority(authority, &host, &port) || !UsableHost(host))
+    if (!SplitAuthority(parts.hostPort, &host, &port) || !UsableHost(host))
         return std::string();
     int portNumber = 0;
     if (!port.empty() && !ParsePort(port, &portNumber))

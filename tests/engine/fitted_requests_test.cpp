@@ -3,7 +3,12 @@
 // a split file, and servers that close anyway or send more than was asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/connection_pool.h"
 #include "engine_fixture.h"
@@ -86,37 +91,67 @@ TEST_F(FittedRequestsTest, SmallFilesOfAListShareOneConnection) {
     EXPECT_EQ(server_.Accepted(), 1);
 }
 
+// The schedule is the link's and the server's, so that every decision of the block rule
+// meets the same table however loaded the machine is:
+// - the first answer sends 64 KiB, then holds until the shares below are answered;
+// - the three further blocks start together and end in the same step of the link;
+// - each of their connections then asks for a share of the held block, on the connection it
+//   has, and no share is answered before all three were asked for.
+// The four pieces of the held block are then too small to share again, and the first answer
+// runs to the end of its piece and stops there.
 TEST_F(FittedRequestsTest, BlocksAskForClosedRangesOnKeptConnections) {
     // 4 MiB + 5 bytes: four connections of at least 1 MiB each, though the record says five.
     auto content = MakeContent(4 * kMiB + 5, 9);
-    // The first answer waits after its first bytes until every block has bytes of its own,
-    // so it never runs on into the next block, however loaded the machine is.
-    FileOptions served = KeepAlive(8 * kMiB);
+    auto answered = std::make_shared<std::atomic<int>>(0);  // ranged answers sent whole
+    FileOptions served = KeepAlive();
+    served.lockstep = std::make_shared<LockstepLink>(8 * kMiB, LockstepLink::Pace::kPerAnswer);
+    served.lockstep->StartWith(4);  // the first answer's opening bytes and the three blocks
     served.holdAfter = 64 * 1024;
-    served.release = [this] { return ConnectionsWithData() >= 4; };
-    server_.Route("/mp3/big.mp3", ServeFile(content, served));
-    Run("/mp3/big.mp3", "big.mp3", Fitted());
+    served.release = [answered] { return *answered >= 6; };
+    const testsupport::Handler serve = ServeFile(content, served);
+    server_.Route("/mp3/big.mp3", [this, serve, answered](const testsupport::Request& r, testsupport::Connection& c) {
+        // A share waits for the other two, so that none of them moves a byte first.
+        for (int waited = 0; server_.RequestCount() > 4 && server_.RequestCount() < 7 && waited < 20000; waited += 5)
+            c.SleepMs(5);
+        serve(r, c);
+        if (r.Header("Range"))
+            ++*answered;
+    });
+    Run("/mp3/big.mp3", "big.mp3", Fitted(), served.lockstep.get());
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "big.mp3"), *content));
-    auto requests = server_.Requests();
-    std::set<int> connections;
-    int ranged = 0;
+
+    // The whole file first, then a closed range for each piece: it starts where the piece
+    // does and ends where a piece began at the time of asking, or at the end of the file. A
+    // share cuts an owner's range short, so ranges may overlap, but no byte is asked twice
+    // from the start of its piece.
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 7u);
+    EXPECT_FALSE(requests[0].Header("Range"));
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    std::set<int64_t> bounds{static_cast<int64_t>(content->size())};
+    std::map<int, int> perConnection;
     for (const auto& r : requests) {
-        connections.insert(r.connectionIndex);
-        auto range = r.Header("Range");
+        ++perConnection[r.connectionIndex];
+        const auto range = r.Header("Range");
         if (!range)
             continue;
-        ++ranged;
-        const std::string bytes = range->substr(6);
-        const int64_t from = std::stoll(bytes), to = std::stoll(bytes.substr(bytes.find('-') + 1));
-        EXPECT_LT(from, to) << *range;
-        EXPECT_LT(to, static_cast<int64_t>(content->size())) << *range;
         EXPECT_EQ(r.raw, ExpectedRequest("/mp3/big.mp3", server_.HostPort(), "Range: " + *range + "\r\n"));
+        const std::string bytes = range->substr(6);
+        const size_t dash = bytes.find('-');
+        ASSERT_NE(dash, std::string::npos) << *range;
+        ASSERT_LT(dash + 1, bytes.size()) << "an open range: " << *range;
+        ranges.emplace_back(std::stoll(bytes), std::stoll(bytes.substr(dash + 1)));
+        EXPECT_TRUE(bounds.insert(ranges.back().first).second) << "asked twice from " << *range;
     }
-    // The three further blocks at least; an idle connection asks for a share of another's
-    // block on the connection it has.
-    EXPECT_GE(ranged, 3);
-    EXPECT_LE(server_.Accepted(), 5);
-    EXPECT_EQ(static_cast<int>(connections.size()), server_.Accepted());
+    for (const auto& [from, to] : ranges) {
+        EXPECT_GE(from, 64 * 1024);  // beyond what the first answer had brought
+        EXPECT_LT(from, to);
+        EXPECT_EQ(bounds.count(to + 1), 1u) << from << "-" << to << " ends inside a piece";
+    }
+    // The shares go out on the kept connections: four in all, two requests on each but the
+    // first's.
+    EXPECT_EQ(server_.Accepted(), 4);
+    EXPECT_EQ(perConnection, (std::map<int, int>{{0, 1}, {1, 2}, {2, 2}, {3, 2}}));
 }
 
 // qzln-get's files start on one connection and earn more. A line that all connections share

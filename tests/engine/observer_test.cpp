@@ -97,9 +97,7 @@ TEST_F(ObserverTest, HearsTheTaskAndItsReport) {
     EXPECT_EQ(r.received, r.length);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "t.mp3"), *content));
     // The object is free once Ended has returned, and tells the same afterwards.
-    for (int i = 0; i < 500 && engine::IsBusy(d); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_FALSE(engine::IsBusy(d));
+    WaitUntilIdle(d);
     EXPECT_TRUE(engine::GetTaskReport(d).complete);
     EXPECT_TRUE(engine::GetTaskReport(d).ended);
 }

@@ -42,8 +42,7 @@ TEST_F(ResumeNetTest, OnlyTheMissingRangesAreAskedForWithIfRange) {
     Download d;
     ASSERT_TRUE(AddTask(d, ToolParam(server_.BaseUrl() + "/x.mp3", Path("x.mp3")), options));
     ASSERT_TRUE(log_.WaitFor(ui::kEventTaskEnded, 60000));
-    while (engine::IsBusy(d))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitUntilIdle(d);
     EXPECT_TRUE(engine::GetTaskReport(d).complete);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "x.mp3"), *content));
     EXPECT_EQ(log_.Count(ui::kEventFileExists), 0);  // its own file: no question

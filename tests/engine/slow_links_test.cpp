@@ -11,6 +11,7 @@ namespace {
 
 using engine::Download;
 using testsupport::FileOptions;
+using testsupport::LockstepLink;
 using testsupport::MakeContent;
 using testsupport::ServeFile;
 
@@ -56,42 +57,38 @@ TEST_F(SlowLinksTest, ShortFileGetsMoreConnectionsOnlyWhenSlow) {
     options.minBytesPerConnection = 1024 * 1024;
     options.policy.ranges = engine::Ranges::kClosed;
     options.policy.reuse = engine::Reuse::kKeepAlive;
+    // Both on the link, whose time is the engine's: a loaded machine can neither make the
+    // slow row look fast nor the fast one slow.
     struct Case {
         const char* name;
-        size_t burst;
-        int everyMs;
-        int minConnections, maxConnections;
+        int bytesPerSecond;  // each answer's own
+        int connections;     // connections opened, one request each
     };
     const Case cases[] = {
-        // 40 KB/s would take 10 s on one: the task opens all five it may use.
-        {"8 KiB every 200 ms", 8192, 200, 5, 6},
+        // 40 KB/s would take 10 s on one: at the first glance the task opens the four more it
+        // may use, and the first asks again for its own part beside them.
+        {"40 KB/s", 40000, 6},
         // The whole file in a tenth of a second of the link's time, shorter than any stretch
         // the rule judges: one connection, however long a loaded machine takes.
-        {"fast", 0, 0, 1, 1},
+        {"fast", 4000000, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log_.Reset();
         server_.ClearRequests();
         const int acceptedBefore = server_.Accepted();
-        auto content = MakeContent(400000, static_cast<uint32_t>(c.burst));
+        auto content = MakeContent(400000, static_cast<uint32_t>(c.bytesPerSecond));
         FileOptions o;
-        o.burstBytes = c.burst;
-        o.burstEveryMs = c.everyMs;
         o.keepAlive = true;
-        if (c.burst == 0)
-            o.lockstep = std::make_shared<testsupport::LockstepLink>(4000000, testsupport::LockstepLink::Pace::kPerAnswer);
+        o.lockstep = std::make_shared<LockstepLink>(c.bytesPerSecond, LockstepLink::Pace::kPerAnswer);
         std::string name = "/short" + std::to_string(&c - cases) + ".mp3";
         server_.Route(name, ServeFile(content, o));
         Download d;
         RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))), options, o.lockstep.get());
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
         EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
-        const int accepted = server_.Accepted() - acceptedBefore;
-        EXPECT_GE(accepted, c.minConnections);
-        EXPECT_LE(accepted, c.maxConnections);
-        EXPECT_GE(server_.RequestCount(), static_cast<size_t>(c.minConnections));
-        EXPECT_LE(server_.RequestCount(), static_cast<size_t>(c.maxConnections));
+        EXPECT_EQ(server_.Accepted() - acceptedBefore, c.connections);
+        EXPECT_EQ(server_.RequestCount(), static_cast<size_t>(c.connections));
     }
 }
 

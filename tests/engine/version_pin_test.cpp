@@ -2,8 +2,12 @@
 // of being spliced into it; files beyond 2 GiB are reached with 64-bit offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/resume.h"
 #include "engine_fixture.h"
@@ -60,7 +64,9 @@ TEST_F(VersionPinTest, TheWindowsTaskFailsOnAnotherVersionAndLeavesNothing) {
         SCOPED_TRACE(v == V::kStrongTag ? "strong tag" : "Last-Modified only");
         VersionedFileOptions o;
         o.validators = v;
-        o.holdFirstUntil = 2;
+        // The first answer holds until the other version has failed its block: run on, it
+        // could finish the file before that answer's head is read.
+        o.release = [this] { return log_.Count(ui::kEventConnectionFailed) > 0; };
         const engine::TaskReport report = Run(o);
         EXPECT_FALSE(report.complete);
         EXPECT_EQ(report.failure, Failure::kChanged);
@@ -121,14 +127,33 @@ TEST_F(VersionPinTest, AHostThatHonoursOnlyDatesIsAskedPlainly) {
     VersionedFileOptions o;
     o.ifRange = I::kDatesOnly;
     o.answersOfA = 1000;   // the file never changes
-    o.holdFirstUntil = 3;  // a block asked with If-Range, and again plainly
+    // The first answer holds until a block is asked plainly: it cannot carry on every block
+    // whose 200 came before their owners ask again.
+    o.release = [this] {
+        for (const auto& r : server_.Requests())
+            if (r.target == target_ && r.Header("Range") && !r.Header("If-Range"))
+                return true;
+        return false;
+    };
     const engine::TaskReport report = Run(o, options);
     EXPECT_TRUE(report.complete);
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "x.mp3"), *a_));
     const auto asked = IfRanges();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), "\"a\"");
-    EXPECT_EQ(asked.back(), "");
+    // Plain requests from then on: some block is asked again plainly, and no block with
+    // If-Range once it was asked plainly. Across blocks the order is the machine's: one may
+    // send its first request after another's 200 had turned the task to plain requests.
+    EXPECT_NE(std::find(asked.begin(), asked.end(), ""), asked.end());
+    std::map<std::string, std::vector<std::string>> perBlock;  // If-Range by Range, in order
+    for (const auto& r : server_.Requests())
+        if (r.target == target_ && r.Header("Range"))
+            perBlock[*r.Header("Range")].push_back(r.Header("If-Range").value_or(""));
+    for (const auto& [range, values] : perBlock) {
+        SCOPED_TRACE(range);
+        const auto plain = std::find(values.begin(), values.end(), "");
+        EXPECT_EQ(std::count(plain, values.end(), "\"a\""), 0);
+    }
 }
 
 // Same bytes, a new tag on every answer: the task cannot tell, and fails rather than guess;

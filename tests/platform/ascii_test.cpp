@@ -73,4 +73,16 @@ TEST(Ascii, TrimSpacesTakesSpacesAndTabsOnly) {
     }
 }
 
+TEST(Ascii, TrimBlanksTakesTheControlBlanksToo) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""}, {" \t\r\f\v", ""}, {"\t a = b \r", "a = b"}, {"\na\n", "\na\n"}, {"\xA1\xA1x ", "\xA1\xA1x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(platform::TrimBlanks(c.in), c.out);
+    }
+}
+
 }  // namespace

@@ -332,7 +332,8 @@ Handler ServeFile(std::shared_ptr<const std::string> content, FileOptions option
         }
         if (options.release && !hasRange) {
             const size_t first = std::min(options.holdAfter, body.size());
-            if (!c.Send(body.substr(0, first))) return;
+            const std::string_view prefix = body.substr(0, first);
+            if (!(options.lockstep ? options.lockstep->Send(c, prefix) : c.Send(prefix))) return;
             body.remove_prefix(first);
             for (int waited = 0; !options.release() && waited < 20000 && !c.Stopping(); waited += 5)
                 c.SleepMs(5);

@@ -175,7 +175,8 @@ struct FileOptions {
     std::shared_ptr<LockstepLink> lockstep = nullptr;
     // The answer to a request without Range stops after this much body until `release` says
     // so (asked every few ms, for 20 s at most): the test then knows what the client did
-    // meanwhile, however fast or loaded the machine is.
+    // meanwhile, however fast or loaded the machine is. On a lockstep link, the first bytes
+    // go through it too.
     size_t holdAfter = 0;
     std::function<bool()> release = nullptr;
 };

@@ -10,6 +10,9 @@ std::atomic<int64_t> nowUs{0};
 
 // How long a step may wait for bytes the client never takes before its count stands.
 constexpr auto kGiveUp = std::chrono::milliseconds(500);
+// How long the start waits for the answers it was told of, so that a client that never
+// opens them shows as a failure rather than a hang.
+constexpr auto kStartGiveUp = std::chrono::seconds(20);
 
 }  // namespace
 
@@ -19,6 +22,11 @@ LockstepLink::LockstepLink(int bytesPerSecond, Pace pace, int64_t stepUs)
 }
 
 LockstepLink::~LockstepLink() = default;
+
+void LockstepLink::StartWith(size_t answers) {
+    std::lock_guard lock(mutex_);
+    needLive_ = answers;
+}
 
 int64_t LockstepLink::NowUs() {
     return nowUs.load(std::memory_order_acquire);
@@ -72,7 +80,8 @@ void LockstepLink::Step(int64_t taken) {
         Advance();
         return;
     }
-    if (!flows_.empty() && spent && std::chrono::steady_clock::now() - lastStep_ > kGiveUp) {
+    const auto giveUp = nowUs.load() == 0 && flows_.size() < needLive_ ? kStartGiveUp : kGiveUp;
+    if (!flows_.empty() && spent && std::chrono::steady_clock::now() - lastStep_ > giveUp) {
         credited_ -= std::max<int64_t>(expected - taken, 0);
         Advance();
         return;

@@ -32,6 +32,10 @@ class LockstepLink {
     // The link's time, for the client's clock: starts at 0.
     static int64_t NowUs();
 
+    // Time stays at its start until this many answers are under way together, so that the
+    // first steps find them all (a loaded machine sets connections up at its own pace).
+    void StartWith(size_t answers);
+
     // Server side: sends `bytes` as the steps allow; false when the peer went or the server
     // stops.
     bool Send(Connection& c, std::string_view bytes);

@@ -68,13 +68,13 @@ Handler ServeVersions(std::shared_ptr<const std::string> a,
         if (!c.Send(head))
             return;
         std::string_view body = std::string_view(data).substr(from, to - from);
-        if (!req.Header("Range") && o.holdFirstUntil > 0) {
+        if (!req.Header("Range") && (o.holdFirstUntil > 0 || o.release)) {
             const size_t first = std::min<size_t>(body.size(), 64 * 1024);
             if (!c.Send(body.substr(0, first)))
                 return;
             body.remove_prefix(first);
-            for (int waited = 0; answers->load() < n + o.holdFirstUntil && waited < o.holdMs && !c.Stopping();
-                 waited += 5)
+            auto held = [&] { return o.release ? !o.release() : answers->load() < n + o.holdFirstUntil; };
+            for (int waited = 0; held() && waited < o.holdMs && !c.Stopping(); waited += 5)
                 c.SleepMs(5);
         }
         c.SendPaced(body, o.bytesPerSecond);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ struct VersionedFileOptions {
     // requests then meet it however fast or loaded the machine is.
     int holdFirstUntil = 0;
     int holdMs = 20000;
+    // In place of the count: the first answer holds until this says so (or `holdMs` passed).
+    std::function<bool()> release = nullptr;
 };
 
 // `a` and `b` must be of one length. `answers` (optional) counts the answers given.
