@@ -1,6 +1,8 @@
 // The engine's typed front door: a request and an observer, without the window's record.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "engine/download.h"
 #include "engine/url.h"
 #include "engine_fixture.h"
@@ -78,12 +80,18 @@ class ObserverTest : public EngineTest {
 
 TEST_F(ObserverTest, HearsTheTaskAndItsReport) {
     auto content = MakeContent(3 * 1024 * 1024 + 7, 9);
-    server_.Route("/t.mp3", ServeFile(content));
+    // The answer holds until the second task was tried, so the first is still at work then.
+    auto tried = std::make_shared<std::atomic<bool>>(false);
+    testsupport::FileOptions held;
+    held.holdAfter = 64 * 1024;
+    held.release = [tried] { return tried->load(); };
+    server_.Route("/t.mp3", ServeFile(content, held));
     engine::Download d;
     EXPECT_FALSE(engine::StartTask(d, Request("/t.mp3", "t.mp3"), nullptr));
     auto rec = std::make_shared<Recorder>();
     ASSERT_TRUE(engine::StartTask(d, Request("/t.mp3", "t.mp3"), rec));
     EXPECT_FALSE(engine::StartTask(d, Request("/t.mp3", "u.mp3"), std::make_shared<Recorder>()));
+    tried->store(true);
     ASSERT_TRUE(rec->WaitForEnd());
     EXPECT_EQ(rec->Calls(), (std::vector<std::string>{"length", "data", "ended"}));
     EXPECT_EQ(rec->length_, static_cast<int64_t>(content->size()));
