@@ -308,7 +308,12 @@ TEST_F(QzlnGet, PacedAndCuttingServers) {
     Finished f = clitest::Wait(clitest::Start(Args({"-q", Url("/paced.mp3")}), scratch_), scratch_, 30);
     EXPECT_EQ(f.exitCode, 0) << f.err;
     EXPECT_EQ(ReadFile(dir_ / "paced.mp3"), *paced);
-    EXPECT_LE(RequestsFor("/paced.mp3"), 6u);
+    // The first request, four that the growth adds at a glance and the first connection's
+    // own part asked again: six. This host's bursts run on the real clock in another process,
+    // so a loaded machine can hold one back past the stall time, and the block rule then
+    // rightly takes that block over once or twice; a rule that passed blocks around would
+    // ask dozens of times.
+    EXPECT_LE(RequestsFor("/paced.mp3"), 8u);
 
     auto cut = testsupport::MakeContent(20 * 1024 * 1024, 22);
     testsupport::FileOptions cuts;

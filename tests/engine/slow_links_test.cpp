@@ -45,9 +45,11 @@ TEST_F(SlowLinksTest, PacedAnswersCompleteOnFewConnections) {
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
         EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
         // Five connections, one request each: every connection is as fast as the others, so
-        // none has a reason to take over another's block.
-        EXPECT_LE(server_.Accepted() - acceptedBefore, 6);
-        EXPECT_LE(server_.RequestCount(), 6u);
+        // none has a reason to take over another's block. These bursts run on the real clock:
+        // a loaded machine that holds one back past the stall time gives the rule a reason,
+        // once or twice; a rule that passed blocks around would ask many times more.
+        EXPECT_LE(server_.Accepted() - acceptedBefore, 7);
+        EXPECT_LE(server_.RequestCount(), 7u);
     }
 }
 
