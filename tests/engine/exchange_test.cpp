@@ -47,9 +47,10 @@ class ExchangeTest : public ::testing::Test {
         return Exchange(setup, url, std::move(kept), build);
     }
 
+    // Before the server, so it outlives the server's threads, whose handlers may wake it.
+    platform::Waker stop_;
     HttpTestServer server_;
     engine::RouteTimeouts timeouts_{5000, 5000, 5000};
-    platform::Waker stop_;
     std::unique_ptr<char[]> buffer_{new char[kBuffer]};
     std::vector<std::string> followed_;
 };
