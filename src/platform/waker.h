@@ -23,13 +23,19 @@ class Waker {
     Waker& operator=(const Waker&) = delete;
 
     // Sets the flag and wakes every wait. Natively safe in a signal handler.
-    void Wake();
+    void Wake() {
+        flag_.store(true);
+        Signal();
+    }
     // Wakes the waits without setting the flag.
-    void Poke() const;
+    void Poke() const { Signal(); }
     bool woken() const { return flag_.load(); }
     // Clears the flag and any poke that is pending. A Wake() racing with it may leave the
     // flag set: the waits look at the flag before they block.
-    void Clear();
+    void Clear() {
+        flag_.store(false);
+        Drain();
+    }
 
     // Waits at most timeoutMs (no limit when negative) until woken or poked; true when the
     // flag is set.

@@ -17,20 +17,6 @@ Waker::~Waker() {
         close(static_cast<int>(handle_));
 }
 
-void Waker::Wake() {
-    flag_.store(true);
-    Signal();
-}
-
-void Waker::Poke() const {
-    Signal();
-}
-
-void Waker::Clear() {
-    flag_.store(false);
-    Drain();
-}
-
 void Waker::Signal() const {
     // A counter that is full already wakes every wait, so a failed write loses nothing.
     const uint64_t one = 1;

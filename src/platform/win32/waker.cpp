@@ -42,20 +42,6 @@ Waker::~Waker() {
         closesocket(static_cast<SOCKET>(handle_));
 }
 
-void Waker::Wake() {
-    flag_.store(true);
-    Signal();
-}
-
-void Waker::Poke() const {
-    Signal();
-}
-
-void Waker::Clear() {
-    flag_.store(false);
-    Drain();
-}
-
 void Waker::Signal() const {
     // A full receive buffer already wakes every wait, so a failed send loses nothing.
     const char one = 1;
