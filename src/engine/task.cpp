@@ -196,8 +196,9 @@ void Task::Run() {
         int64_t waitMs = -1;
         {
             std::lock_guard lock(blockMutex_);
-            if (const int64_t at = growth_.NextLookMs(SteadyMs()); at >= 0)
-                waitMs = std::max<int64_t>(at - SteadyMs(), 0);
+            const int64_t now = SteadyMs();
+            if (const int64_t at = growth_.NextLookMs(now); at >= 0)
+                waitMs = std::max<int64_t>(at - now, 0);
         }
         if (RunningConnections() == 0)
             waitMs = 0;  // a connection that ends from now on pokes the queue
