@@ -39,12 +39,16 @@ Task::WriteResult Task::Write(int conn, size_t* block, const char* data, size_t 
             }
             done_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
             speed_.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
-            Queue(TaskEvent::Data(conn, static_cast<int64_t>(take)));
             data += take;
             size -= take;
         }
         std::lock_guard lock(blockMutex_);
         blocks_.Advance(*block, static_cast<int64_t>(take), SteadyMs());
+        // Queued once the table counts the bytes: the event wakes the task thread, whose
+        // growth rule reads the table, and a wake that came before the count would leave
+        // those bytes unseen until its next timed look.
+        if (take > 0)
+            Queue(TaskEvent::Data(conn, static_cast<int64_t>(take)));
         Block& b = blocks_[*block];
         if (!b.Complete())
             continue;

@@ -21,13 +21,20 @@ TEST_F(SlowLinksTest, PacedAnswersCompleteOnFewConnections) {
     struct Case {
         const char* name;
         size_t size;
-        size_t burst;
+        int burst;
         int everyMs;
+        engine::TaskPolicy policy;
+        size_t startWith;  // answers under way before the link's time moves
+        int connections;   // opened, one request each
     };
     const Case cases[] = {
-        {"8 KiB every 200 ms", 400000, 8192, 200},
-        {"64 KiB every second", 600000, 65536, 1000},
-        {"1 KiB every 50 ms", 100000, 1024, 50},
+        // The window's five from the start: none has a reason to take over another's block.
+        {"8 KiB every 200 ms", 400000, 8192, 200, engine::TaskPolicy::Window(), 5, 5},
+        {"64 KiB every second", 600000, 65536, 1000, engine::TaskPolicy::Window(), 5, 5},
+        {"1 KiB every 50 ms", 100000, 1024, 50, engine::TaskPolicy::Window(), 5, 5},
+        // qzln-get's way: one connection, the four more at the first glance, and the first
+        // one's own part asked again beside them.
+        {"qzln-get, 8 KiB every 200 ms", 400000, 8192, 200, engine::TaskPolicy::Terminal(), 1, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,21 +42,25 @@ TEST_F(SlowLinksTest, PacedAnswersCompleteOnFewConnections) {
         server_.ClearRequests();
         const int acceptedBefore = server_.Accepted();
         auto content = MakeContent(c.size, static_cast<uint32_t>(c.everyMs));
+        // A step of the link is one gap: every answer gets its burst, then the link's time
+        // moves on by the gap. The bursts are the link's, so a loaded machine cannot hold one
+        // back and show the engine a stall that the host never made.
         FileOptions o;
-        o.burstBytes = c.burst;
-        o.burstEveryMs = c.everyMs;
+        o.lockstep = std::make_shared<LockstepLink>(c.burst * 1000 / c.everyMs, LockstepLink::Pace::kPerAnswer,
+                                                    int64_t{c.everyMs} * 1000);
+        o.lockstep->StartWith(c.startWith);
+        o.keepAlive = c.policy.reuse == engine::Reuse::kKeepAlive;
         std::string name = "/paced" + std::to_string(&c - cases) + ".mp3";
         server_.Route(name, ServeFile(content, o));
         Download d;
-        RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))));
+        engine::TaskOptions options;
+        options.policy = c.policy;
+        RunTask(d, ToolParam(server_.BaseUrl() + name, Path(name.substr(1))), options, o.lockstep.get());
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / name.substr(1)), *content));
         EXPECT_EQ(log_.Count(ui::kEventConnectionFailed), 0);
-        // Five connections, one request each: every connection is as fast as the others, so
-        // none has a reason to take over another's block. These bursts run on the real clock:
-        // a loaded machine that holds one back past the stall time gives the rule a reason,
-        // once or twice; a rule that passed blocks around would ask many times more.
-        EXPECT_LE(server_.Accepted() - acceptedBefore, 7);
-        EXPECT_LE(server_.RequestCount(), 7u);
+        // Every connection is as fast as the others, however long the gaps: no takeover.
+        EXPECT_EQ(server_.Accepted() - acceptedBefore, c.connections);
+        EXPECT_EQ(server_.RequestCount(), static_cast<size_t>(c.connections));
     }
 }
 
