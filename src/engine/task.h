@@ -127,7 +127,7 @@ class Task : public std::enable_shared_from_this<Task> {
     std::optional<size_t> FindWork(int conn, int64_t* next, int64_t* end);
     // While a block is still being fetched by another connection, which an idle one may yet
     // relieve, waits until a block completes or is released, the task stops, or the block
-    // rule could give it work. True when others are still at work afterwards.
+    // rule could give it work. True when there is still work: others at it, or a block given back.
     bool WaitWhileOthersAtWork(int conn);
     void Release(int conn, size_t block);
     int64_t Reached(size_t block);

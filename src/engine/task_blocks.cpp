@@ -118,7 +118,9 @@ bool Task::WaitWhileOthersAtWork(int conn) {
         else
             blocksChanged_.wait_for(lock, std::chrono::milliseconds(at - now), over);
     }
-    return !stopFlag() && blocks_.OthersAtWork(conn);
+    // A block that another connection gave back (a trial retired, a slot refused) is work
+    // too: with nobody else at work, this connection is the one left to carry it.
+    return !stopFlag() && (blocks_.OthersAtWork(conn) || blocks_.FindUnserved().has_value());
 }
 
 void Task::BlocksChanged() {

@@ -138,11 +138,12 @@ TEST_F(Rationing, BudgetAndRateHoldOverTheRun) {
     EXPECT_EQ(host_.Refused(), 0);
 
     const auto start = std::chrono::steady_clock::now();
-    // 4.5 MB at 2 MiB/s, less the second's worth in hand: at least 1.1 s (without the cap,
-    // loopback brings it in a fraction of that).
+    // 4.5 MB at 2 MiB/s, less the second's worth in hand, would take 1.15 s; each connection
+    // is charged for a read once it came, so up to a read each runs ahead of the cap. At
+    // least half a second, then: without the cap, loopback brings it in a few hundredths.
     Finished limited = Get({"-j", "3", "--limit-rate", "2M"}, fast);
     EXPECT_EQ(limited.exitCode, 0) << limited.err;
-    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(1100));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(500));
 }
 
 TEST_F(Rationing, WaitBetweenTheFilesOfOneHost) {
