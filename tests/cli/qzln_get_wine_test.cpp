@@ -279,6 +279,10 @@ TEST(QzlnGetWindows, ConsoleLiveLineAndCtrlC) {
         if (during.find(L"/3.81 MiB ") != std::wstring::npos)
             break;
     }
+    // Ctrl+C once bytes are in the file and their record is written: before the first byte
+    // there is nothing to keep, and the run rightly leaves no .part.
+    for (int i = 0; i < 200 && !fs::exists(part.wstring() + L".resume"); ++i)
+        Sleep(50);
     GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     DWORD exitCode = 0xFFFFFFFF;
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
