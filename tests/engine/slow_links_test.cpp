@@ -32,9 +32,8 @@ TEST_F(SlowLinksTest, PacedAnswersCompleteOnFewConnections) {
         {"8 KiB every 200 ms", 400000, 8192, 200, engine::TaskPolicy::Window(), 5, 5},
         {"64 KiB every second", 600000, 65536, 1000, engine::TaskPolicy::Window(), 5, 5},
         {"1 KiB every 50 ms", 100000, 1024, 50, engine::TaskPolicy::Window(), 5, 5},
-        // qzln-get's way: one connection, the four more at the first glance, and the first
-        // one's own part asked again beside them.
-        {"qzln-get, 8 KiB every 200 ms", 400000, 8192, 200, engine::TaskPolicy::Terminal(), 1, 6},
+        // Not qzln-get's way here: its growth glances at a stall on a timed look, which waits
+        // on the real clock while the link's time runs on with the bytes.
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
