@@ -309,11 +309,9 @@ TEST_F(QzlnGet, PacedAndCuttingServers) {
     EXPECT_EQ(f.exitCode, 0) << f.err;
     EXPECT_EQ(ReadFile(dir_ / "paced.mp3"), *paced);
     // The first request, four that the growth adds at a glance and the first connection's
-    // own part asked again: six, counted exactly on the test link in-process
-    // (SlowLinksTest.PacedAnswersCompleteOnFewConnections). This host's bursts run on the real
-    // clock in another process, where a loaded machine can hold one back past the stall time
-    // and give the block rule a takeover or two; a rule that passed blocks around would ask
-    // dozens of times.
+    // own part asked again: six. This host's bursts run on the real clock in another process,
+    // where a loaded machine can hold one back past the stall time and give the block rule a
+    // takeover or two; a rule that passed blocks around would ask dozens of times.
     EXPECT_LE(RequestsFor("/paced.mp3"), 8u);
 
     auto cut = testsupport::MakeContent(20 * 1024 * 1024, 22);
