@@ -265,10 +265,6 @@ Failure Task::OnLength(int conn, const FileVersion& version, const Validators& v
         return f;
     Queue(TaskEvent::Length(conn, length));
     StartFurtherWorkers(splitCount, SteadyMs());
-    // The growth's first looks are timed from now: the task thread, asleep without a
-    // deadline until the length was known, sets its clock by them at once, not at the next
-    // burst of a slow host.
-    events_.Poke();
     return Failure::kNone;
 }
 

@@ -37,10 +37,13 @@ void TaskEvents::Push(const TaskEvent& e) {
             // The end of a connection ends a gathering: a short file's task ends with it. Its
             // worker's end follows at once and wakes the task thread.
             gathering_ = false;
-        } else if (e.kind == TaskEvent::Kind::kData && !gathering_ && !nudged_) {
+        } else if ((e.kind == TaskEvent::Kind::kData || e.kind == TaskEvent::Kind::kLength) && !gathering_ &&
+                   !nudged_) {
             // The other events ride along with the data or the end that follows them, or
             // with the task thread's next look: a wake-up each would cost a list of short
-            // files more than the files. The thread takes the whole queue when it wakes.
+            // files more than the files. The length wakes it too: the growth's first looks
+            // are timed from it, and the thread sleeps without a deadline until then. The
+            // thread takes the whole queue when it wakes.
             wake = nudged_ = true;
         }
     }
